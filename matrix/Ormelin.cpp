@@ -1,0 +1,80 @@
+// Ormelin: reads two matrices of reals and prints their product when the
+// number of columns of the first equals the number of rows of the second.
+//
+// Every console operation is followed by check_io_result on the same line,
+// so that a failure is reported at the line of its statement.
+// clang-format off
+#include <cstdint>
+
+#include "dynamic_array.h"
+#include "exception_layer.h"
+#include "run_time_error.h"
+#include "start_up.h"
+#include "text_channel.h"
+#include "text_input.h"
+
+namespace program {
+
+typedef real_matrix MATRICE;
+
+MATRICE A, B, C;
+std::int32_t LIGA, COLA, LIGB, COLB, LIGC, COLC;
+
+// Sizes M to L rows by C columns and reads its elements, one per input line.
+__attribute__((noinline)) void SAISIE(MATRICE& M, std::int32_t L, std::int32_t C)
+{
+    set_length(M, L, C);
+    write_text(standard_output, 0, "Matrice"); check_io_result();
+    end_write_line(standard_output); check_io_result();
+    for (std::int32_t I = 0; I < L; ++I) {
+        write_text(standard_output, 0, "Nouvelle Ligne"); check_io_result();
+        end_write_line(standard_output); check_io_result();
+        for (std::int32_t J = 0; J < C; ++J) {
+            M[I][J] = read_real(standard_input); check_io_result();
+            skip_line(standard_input); check_io_result();
+        }
+    }
+}
+
+void main()
+{
+    initialise_modules(initialise_exception_layer);
+
+    write_text(standard_output, 0, "nombre de lignes de A : "); check_io_result();
+    end_write(standard_output); check_io_result();
+    LIGA = static_cast<std::int32_t>(read_integer(standard_input)); check_io_result();
+    skip_line(standard_input); check_io_result();
+
+    write_text(standard_output, 0, "nombre de colonnes de A : "); check_io_result();
+    end_write(standard_output); check_io_result();
+    COLA = static_cast<std::int32_t>(read_integer(standard_input)); check_io_result();
+    skip_line(standard_input); check_io_result();
+
+    SAISIE(A, LIGA, COLA);
+
+    write_text(standard_output, 0, "nombre de lignes de B : "); check_io_result();
+    end_write(standard_output); check_io_result();
+    LIGB = static_cast<std::int32_t>(read_integer(standard_input)); check_io_result();
+    skip_line(standard_input); check_io_result();
+
+    write_text(standard_output, 0, "nombre de colonnes de B : "); check_io_result();
+    end_write(standard_output); check_io_result();
+    COLB = static_cast<std::int32_t>(read_integer(standard_input)); check_io_result();
+    skip_line(standard_input); check_io_result();
+
+    SAISIE(B, LIGB, COLB);
+
+    if (COLA != LIGB) {
+        write_text(standard_output, 0, "Dimensions incompatibles !!!"); check_io_result();
+        end_write_line(standard_output); check_io_result();
+    }
+
+    A.release();
+    B.release();
+    C.release();
+
+    skip_line(standard_input); check_io_result();
+    exit_program(0);
+}
+
+} // namespace program

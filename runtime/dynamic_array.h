@@ -1,0 +1,67 @@
+// Sequences of reals and matrices of reals held as sequences of rows, each
+// row in storage of its own. They are given their sizes by set_length.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+void release_storage(void* storage);
+
+template <class T> class dynamic_array
+{
+  public:
+    dynamic_array() = default;
+    dynamic_array(const dynamic_array&) = delete;
+    dynamic_array& operator=(const dynamic_array&) = delete;
+    dynamic_array(dynamic_array&& other) noexcept
+        : elements_(std::exchange(other.elements_, nullptr)),
+          length_(std::exchange(other.length_, 0))
+    {
+    }
+    dynamic_array& operator=(dynamic_array&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            elements_ = std::exchange(other.elements_, nullptr);
+            length_ = std::exchange(other.length_, 0);
+        }
+        return *this;
+    }
+    ~dynamic_array() { release(); }
+
+    T& operator[](std::int32_t i) { return elements_[i]; }
+    const T& operator[](std::int32_t i) const { return elements_[i]; }
+    std::int32_t length() const { return length_; }
+    T* data() { return elements_; }
+    const T* data() const { return elements_; }
+
+    // Empties the sequence and gives its storage back.
+    void release()
+    {
+        if (elements_ == nullptr) return;
+        for (std::int32_t i = length_; i > 0; --i)
+            elements_[i - 1].~T();
+        release_storage(elements_);
+        elements_ = nullptr;
+        length_ = 0;
+    }
+
+  private:
+    T* elements_ = nullptr;
+    std::int32_t length_ = 0;
+
+    friend void set_length(dynamic_array<double>& sequence, std::int32_t length);
+    friend void set_length(dynamic_array<dynamic_array<double>>& matrix, std::int32_t rows,
+                           std::int32_t columns);
+};
+
+using real_sequence = dynamic_array<double>;
+using real_matrix = dynamic_array<real_sequence>;
+
+// Gives a sequence `length` elements of 0.0 (run-time error 201 when negative,
+// 203 when the storage cannot be obtained). Any earlier contents are released.
+void set_length(real_sequence& sequence, std::int32_t length);
+
+// Gives a matrix `rows` rows; then, rows being positive, each row in turn
+// `columns` elements. With no rows the columns are not examined.
+void set_length(real_matrix& matrix, std::int32_t rows, std::int32_t columns);

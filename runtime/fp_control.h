@@ -1,0 +1,21 @@
+// The floating-point control of the processor: the SSE control and status
+// word (MXCSR) and the legacy x87 control word.
+#pragma once
+
+#include <cstdint>
+
+// Sets MXCSR (clearing its status flags with it) and the x87 control word.
+void set_fp_control(std::uint32_t mxcsr, std::uint16_t x87_control);
+std::uint32_t get_mxcsr();
+
+// MXCSR layout: status flags in bits 0-5, the matching masks in bits 7-12,
+// both in the order invalid, denormal, zero divide, overflow, underflow, precision.
+// The x87 status and control words use the same order in their bits 0-5.
+inline constexpr std::uint32_t fp_flag_invalid = 0x01;
+inline constexpr std::uint32_t fp_flag_denormal = 0x02;
+inline constexpr std::uint32_t fp_flag_zero_divide = 0x04;
+inline constexpr std::uint32_t fp_flag_overflow = 0x08;
+inline constexpr std::uint32_t fp_flag_underflow = 0x10;
+inline constexpr std::uint32_t fp_flag_precision = 0x20;
+inline constexpr std::uint32_t fp_flags_all = 0x3F;
+inline constexpr int mxcsr_mask_shift = 7;

@@ -1,0 +1,35 @@
+// A text of at most 255 bytes held in place: the result type of the real
+// text forms and of back-trace lines. Appending past 255 bytes cuts the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct short_text {
+    static constexpr std::size_t capacity = 255;
+
+    std::uint8_t length = 0;
+    char bytes[capacity];
+
+    std::string_view view() const { return {bytes, length}; }
+
+    void append(char c)
+    {
+        if (length < capacity) bytes[length++] = c;
+    }
+
+    void append(std::string_view s)
+    {
+        for (char c : s) {
+            if (length == capacity) return;
+            bytes[length++] = c;
+        }
+    }
+
+    void append_repeated(char c, std::size_t n)
+    {
+        while (n-- > 0 && length < capacity)
+            bytes[length++] = c;
+    }
+};

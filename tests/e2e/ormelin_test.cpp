@@ -1,0 +1,194 @@
+// Ormelin run as a process: the dialogue, its failures and the faults of its
+// surroundings, compared byte for byte (addresses masked).
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace
+{
+
+const std::string ormelin = ORMELIN_PATH;
+
+std::string lines(std::initializer_list<const char*> texts)
+{
+    std::string joined;
+    for (const char* text : texts)
+        joined += std::string(text) + "\r\n";
+    return joined;
+}
+
+const std::string prompt_rows_a = "nombre de lignes de A : ";
+const std::string prompt_columns_a = "nombre de colonnes de A : ";
+const std::string prompt_rows_b = "nombre de lignes de B : ";
+const std::string prompt_columns_b = "nombre de colonnes de B : ";
+const std::string prompts_a = prompt_rows_a + prompt_columns_a;
+const std::string prompts_b = prompt_rows_b + prompt_columns_b;
+
+// Captured callers beyond the program's routines: the returns into the
+// start-up code (call_main_routine, the process entry) and into the
+// platform's start of the process (two in the C library, one in _start).
+constexpr int start_up_and_platform_callers = 5;
+
+// The unhandled-exception report, with `program_callers` caller lines for the
+// program's own routines outward of the one that detected the failure.
+std::string exception_report(const char* class_and_message, int program_callers)
+{
+    std::string report =
+        lines({"An unhandled exception occurred at $ADDRESS:", class_and_message, "  $ADDRESS"});
+    for (int i = 0; i < program_callers + start_up_and_platform_callers; ++i)
+        report += lines({"  $ADDRESS"});
+    return report + lines({""});
+}
+
+struct dialogue_case {
+    const char* name;
+    std::string input;
+    std::string output;
+    std::string error;
+    int exit_status;
+};
+
+void PrintTo(const dialogue_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const dialogue_case dialogue_cases[] = {
+    {"empty_input", "", prompts_a + lines({"Matrice"}) + prompts_b + lines({"Matrice"}), "", 0},
+    {"incompatible_sizes", "1\n2\n5\n6\n3\n1\n7\n8\n9\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne", "Nouvelle Ligne",
+                "Dimensions incompatibles !!!"}),
+     "", 0},
+    {"rest_of_line_and_blank_lines_ignored", "1 9\n\n  \t\n2 x\n5 6 7\r\n\r\n6\r2\n1\n1\n2\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
+     "", 0},
+    {"no_rows_allow_negative_columns", "0\n-1\n1\n1\n4\n",
+     prompts_a + lines({"Matrice"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Dimensions incompatibles !!!"}),
+     "", 0},
+    {"rows_without_columns", "2\n0\n0\n3\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice"}),
+     "", 0},
+    {"count_keeps_low_32_bits", "4294967298\n0\n0\n0\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice"}),
+     "", 0},
+    {"decimal_comma_is_invalid", "1\n1\n2,5\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
+     exception_report("EInOutError: Invalid input", 1), 217},
+    {"invalid_count", "abc\n", prompt_rows_a, exception_report("EInOutError: Invalid input", 0),
+     217},
+    {"real_read_at_end_of_input", "1\n1\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
+     exception_report("EInOutError: Invalid input", 1), 217},
+    {"negative_rows", "-1\n2\n", prompts_a, exception_report("ERangeError: Range check error", 1),
+     217},
+    {"negative_columns", "2\n-1\n", prompts_a,
+     exception_report("ERangeError: Range check error", 2), 217},
+    {"rows_wrapping_to_negative", "2147483648\n1\n", prompts_a,
+     exception_report("ERangeError: Range check error", 1), 217},
+    {"end_of_input_mark", "1\n1\n\x1a\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
+     exception_report("EInOutError: Invalid input", 1), 217},
+    {"byte_order_mark_is_invalid",
+     "\xEF\xBB\xBF"
+     "1\n",
+     prompt_rows_a, exception_report("EInOutError: Invalid input", 0), 217},
+};
+
+class OrmelinDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>>
+{
+};
+
+TEST_P(OrmelinDialogue, WritesExactlyTheDialogue)
+{
+    const auto& [c, kind] = GetParam();
+    run_options options;
+    options.input = kind;
+    const run_result r = run_program(ormelin, c.input, options);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(mask_addresses(r.error), c.error);
+    EXPECT_EQ(r.exit_status, c.exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OrmelinDialogue,
+                         testing::Combine(testing::ValuesIn(dialogue_cases),
+                                          testing::Values(input_kind::file, input_kind::pipe)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == input_kind::file ? "_file"
+                                                                                 : "_pipe");
+                         });
+
+TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
+{
+    run_options options;
+    options.output = output_kind::dev_full;
+    const run_result r = run_program(ormelin, "1\n", options);
+    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", 0));
+    EXPECT_EQ(r.exit_status, 217);
+}
+
+TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
+{
+    run_options options;
+    options.output = output_kind::closed_pipe;
+    const run_result r = run_program(ormelin, "1\n", options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", 0));
+    EXPECT_EQ(r.exit_status, 217);
+}
+
+TEST(OrmelinFaults, ClosedInputIsAnInvalidHandle)
+{
+    run_options options;
+    options.input = input_kind::closed;
+    const run_result r = run_program(ormelin, "", options);
+    EXPECT_EQ(r.output, prompt_rows_a);
+    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Invalid file handle", 0));
+    EXPECT_EQ(r.exit_status, 217);
+}
+
+TEST(OrmelinFaults, DirectoryAsInputIsAccessDenied)
+{
+    run_options options;
+    options.input = input_kind::directory;
+    const run_result r = run_program(ormelin, "", options);
+    EXPECT_EQ(r.output, prompt_rows_a);
+    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Access denied", 0));
+    EXPECT_EQ(r.exit_status, 217);
+}
+
+TEST(OrmelinFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
+{
+    run_options options;
+    options.close_standard_error = true;
+    const run_result r = run_program(ormelin, "abc\n", options);
+    EXPECT_EQ(r.output, prompt_rows_a);
+    EXPECT_EQ(r.exit_status, 217);
+}
+
+#ifndef UNDER_SANITIZERS
+// Storage beyond an address-space limit: run-time error 203 when A's rows,
+// a row of A, or B are sized, with everything written before it kept.
+TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)
+{
+    run_options options;
+    options.address_space_limit = 512L << 20;
+    const run_result rows = run_program(ormelin, "100000000\n1\n", options);
+    EXPECT_EQ(rows.output, prompts_a);
+    EXPECT_EQ(mask_addresses(rows.error), exception_report("EOutOfMemory: Out of memory", 2));
+    EXPECT_EQ(rows.exit_status, 217);
+
+    const run_result columns = run_program(ormelin, "1\n100000000\n", options);
+    EXPECT_EQ(columns.output, prompts_a);
+    EXPECT_EQ(mask_addresses(columns.error), exception_report("EOutOfMemory: Out of memory", 3));
+    EXPECT_EQ(columns.exit_status, 217);
+
+    const run_result second = run_program(ormelin, "1\n1\n1\n1\n100000000\n", options);
+    EXPECT_EQ(second.output, prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b);
+    EXPECT_EQ(second.exit_status, 217);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "run_program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+void fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + strerror(errno));
+}
+
+void write_all(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // the reader went away
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The input as a file the child reads from the start.
+int input_file(const std::string& input)
+{
+    char name[] = "/tmp/run_program_input_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) fail("mkstemp");
+    unlink(name);
+    write_all(fd, input);
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+} // namespace
+
+run_result run_program(const std::string& path, const std::string& input,
+                       const run_options& options)
+{
+    int out[2], err[2], in[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    int input_fd = -1;
+    switch (options.input) {
+    case input_kind::file:
+        input_fd = input_file(input);
+        break;
+    case input_kind::pipe:
+        if (pipe2(in, O_CLOEXEC) != 0) fail("pipe");
+        input_fd = in[0];
+        break;
+    case input_kind::directory:
+        input_fd = open("/", O_RDONLY | O_DIRECTORY);
+        break;
+    case input_kind::closed:
+        break;
+    }
+    int output_fd = out[1];
+    if (options.output == output_kind::dev_full) output_fd = open("/dev/full", O_WRONLY);
+    if (options.output == output_kind::closed_pipe) close(out[0]);
+
+    const pid_t child = fork();
+    if (child < 0) fail("fork");
+    if (child == 0) {
+        if (input_fd >= 0)
+            dup2(input_fd, 0);
+        else
+            close(0);
+        dup2(output_fd, 1);
+        if (options.close_standard_error)
+            close(2);
+        else
+            dup2(err[1], 2);
+        if (options.address_space_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.locale != nullptr) setenv("LC_ALL", options.locale, 1);
+        if (options.locale_path != nullptr) setenv("LOCPATH", options.locale_path, 1);
+        signal(SIGPIPE, SIG_DFL);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (output_fd != out[1]) close(output_fd);
+    if (input_fd >= 0) close(input_fd);
+
+    std::thread feeder;
+    if (options.input == input_kind::pipe) {
+        feeder = std::thread([fd = in[1], &input] {
+            write_all(fd, input);
+            close(fd);
+        });
+    }
+
+    run_result result;
+    pollfd streams[2] = {{options.output == output_kind::closed_pipe ? -1 : out[0], POLLIN, 0},
+                         {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.error};
+    int open_streams = streams[0].fd >= 0 ? 2 : 1;
+    while (open_streams > 0) {
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --open_streams;
+            }
+        }
+    }
+    if (feeder.joinable()) feeder.join();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+namespace
+{
+
+bool upper_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+std::string mask_addresses(const std::string& text)
+{
+    std::string masked;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t digits = 0;
+        if (text[i] == '$')
+            while (digits < 16 && i + 1 + digits < text.size() &&
+                   upper_hex_digit(text[i + 1 + digits]))
+                ++digits;
+        if (digits == 16) {
+            masked += "$ADDRESS";
+            i += 17;
+        } else {
+            masked += text[i++];
+        }
+    }
+    return masked;
+}

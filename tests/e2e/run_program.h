@@ -1,0 +1,30 @@
+// Runs a program as a separate process with given bytes on standard input and
+// collects everything it writes and how it ends.
+#pragma once
+
+#include <string>
+
+enum class input_kind { file, pipe, closed, directory };
+enum class output_kind { pipe, dev_full, closed_pipe };
+
+struct run_options {
+    input_kind input = input_kind::file;
+    output_kind output = output_kind::pipe;
+    bool close_standard_error = false;
+    long address_space_limit = 0;      // bytes; 0 for none
+    const char* locale = nullptr;      // LC_ALL of the child, when set
+    const char* locale_path = nullptr; // LOCPATH of the child, when set
+};
+
+struct run_result {
+    std::string output;
+    std::string error;
+    int exit_status = -1; // -1 when ended by a signal
+    int signal = 0;
+};
+
+run_result run_program(const std::string& path, const std::string& input,
+                       const run_options& options = {});
+
+// Replaces every "$" followed by 16 hexadecimal digits by "$ADDRESS".
+std::string mask_addresses(const std::string& text);

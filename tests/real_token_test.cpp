@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "real_token.h"
+
+namespace
+{
+
+std::uint64_t bits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+struct real_case {
+    const char* token;
+    bool valid;
+    std::uint64_t value_bits;
+};
+
+constexpr std::uint64_t positive_infinity = 0x7FF0000000000000u;
+constexpr std::uint64_t negative_infinity = 0xFFF0000000000000u;
+constexpr std::uint64_t reader_nan = 0xFFF8000000000000u;
+constexpr std::uint64_t negative_zero = 0x8000000000000000u;
+
+const real_case real_cases[] = {
+    {"2.5", true, bits(2.5)},
+    {".5", true, bits(0.5)},
+    {"5.", true, bits(5.0)},
+    {"1e3", true, bits(1000.0)},
+    {"1E3", true, bits(1000.0)},
+    {"1e+3", true, bits(1000.0)},
+    {"-2.5e-3", true, bits(-0.0025)},
+    {"0.1", true, bits(0.1)},
+    {"-0", true, negative_zero},
+    {".", true, 0},
+    {"-.", true, negative_zero},
+    {"e5", true, 0},
+    {"1e+", true, bits(1.0)},
+    {"1e-", true, bits(1.0)},
+    {"inf", true, positive_infinity},
+    {"INF", true, positive_infinity},
+    {"+Inf", true, positive_infinity},
+    {"-inf", true, negative_infinity},
+    {"nan", true, reader_nan},
+    {"NaN", true, reader_nan},
+    {"-nan", true, reader_nan},
+    {"+nan", true, reader_nan},
+    {"1e308", true, bits(1e308)},
+    {"1e309", true, positive_infinity},
+    {"1e99999999", true, positive_infinity},
+    {"-1e309", true, negative_infinity},
+    {"1e-320", true, bits(1e-320)},
+    {"1e-330", true, 0},
+    {"-1e-330", true, negative_zero},
+    {"0e99999", true, 0},
+    {"12345678901234567890123", true, bits(1234567890123456789e4)},
+    {"9007199254740993.0000000001", true, bits(9007199254740992.0)},
+    {"0.000000000000000000000000000001234", true, bits(1.234e-30)},
+    {"1e-99999", true, 0},
+    {"000000000000000000000000000000000001", true, bits(1.0)},
+    {"2,5", false, 0},
+    {"abc", false, 0},
+    {"infinity", false, 0},
+    {"1e", false, 0},
+    {"e", false, 0},
+    {"1.2.3", false, 0},
+    {"1e3.2", false, 0},
+    {"1e+-3", false, 0},
+    {"$10", false, 0},
+    {"0x10", false, 0},
+    {"+", false, 0},
+    {"-", false, 0},
+    {"", false, 0},
+    {"3x", false, 0},
+    {"--1", false, 0},
+};
+
+TEST(RealToken, FollowsTheSyntax)
+{
+    for (const real_case& c : real_cases) {
+        double value = 42.0;
+        EXPECT_EQ(parse_real(c.token, value), c.valid) << c.token;
+        EXPECT_EQ(bits(value), c.valid ? c.value_bits : bits(42.0)) << c.token;
+    }
+}
+
+// The 20th significant digit rounds the first 19 (ties to even); the value of
+// the rounded 19 digits is then converted exactly.
+TEST(RealToken, NineteenSignificantDigitsAndTheRoundingDigit)
+{
+    struct scan_case {
+        const char* token;
+        std::uint64_t significand;
+        std::int32_t exponent;
+    };
+    const scan_case cases[] = {
+        {"12345678901234567890123", 1234567890123456789u, 4},
+        {"1234567890123456788500", 1234567890123456788u, 3},
+        {"1234567890123456788501", 1234567890123456789u, 3},
+        {"1234567890123456789500", 1234567890123456790u, 3},
+        {"9999999999999999999.5", 10000000000000000000u, 0},
+        {"0.0012345678901234567891", 1234567890123456789u, -21},
+        {"1.5e100000", 15, 1000},
+        {"1e-100000", 1, -1000},
+        {"1e999", 1, 999},
+        {"10e999", 10, 999},
+        {"1e1000", 1, 1000},
+        {"0.1e-999", 1, -1000},
+        {"1e000000000000000000000003", 1, 3},
+    };
+    for (const scan_case& c : cases) {
+        decimal_real d;
+        ASSERT_TRUE(scan_decimal_real(c.token, d)) << c.token;
+        EXPECT_EQ(d.significand, c.significand) << c.token;
+        EXPECT_EQ(d.exponent, c.exponent) << c.token;
+    }
+}
+
+TEST(RealToken, OnlyTheTokensBytesCount)
+{
+    // 1 followed by 254 zeros: the 255 bytes a token keeps.
+    double value = 0;
+    ASSERT_TRUE(parse_real("1" + std::string(254, '0'), value));
+    EXPECT_EQ(bits(value), bits(1e254));
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "channel_fixture.h"
+#include "text_input.h"
+
+namespace
+{
+
+// One integer read per line, each followed by skip_line: the value and code.
+struct count_case {
+    const char* line;
+    std::int64_t value;
+    std::uint16_t code;
+};
+
+const count_case count_cases[] = {
+    {"3\n", 3, 0},
+    {" 3 \n", 3, 0},
+    {"3 4\n", 3, 0},
+    {"12\t34\n", 12, 0},
+    {"3x\n", 0, 106},
+    {"\n\n \t \n5\n", 5, 0},
+    {"", 0, 0},
+    {"\x1a"
+     "5\n",
+     0, 0},
+    {"7", 7, 0},
+};
+
+using IntegerRead = InputFills;
+
+TEST_F(IntegerRead, TakesOneTokenPerLine)
+{
+    for (const count_case& c : count_cases) {
+        feed({c.line});
+        EXPECT_EQ(read_integer(channel), c.value) << c.line;
+        EXPECT_EQ(io_result, c.code) << c.line;
+        io_result = 0;
+        close(channel.handle);
+        channel.handle = -1;
+    }
+}
+
+TEST_F(IntegerRead, RestOfLineIsDiscarded)
+{
+    feed({"1 2 3\n4\n"});
+    EXPECT_EQ(read_integer(channel), 1);
+    skip_line(channel);
+    EXPECT_EQ(read_integer(channel), 4);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(IntegerRead, TokenSplitAcrossFillsIsOneToken)
+{
+    feed({"12", "34\n"});
+    EXPECT_EQ(read_integer(channel), 1234);
+}
+
+TEST_F(IntegerRead, MarkStaysForEveryLaterRead)
+{
+    feed({"\x1a"
+          "5\n"});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read_integer(channel), 0);
+        skip_line(channel);
+    }
+    EXPECT_EQ(io_result, 0);
+    EXPECT_EQ(read_real(channel), 0.0);
+    EXPECT_EQ(io_result, 106);
+}
+
+TEST_F(IntegerRead, OnlyTheFirst255BytesOfATokenCount)
+{
+    feed({std::string(255, '0') + "7", "\n9\n"});
+    EXPECT_EQ(read_integer(channel), 0);
+    EXPECT_EQ(io_result, 0);
+    skip_line(channel);
+    EXPECT_EQ(read_integer(channel), 9);
+}
+
+TEST_F(IntegerRead, InvalidTokenLeavesTheRestOfTheLine)
+{
+    feed({"3x 4\n5\n"});
+    EXPECT_EQ(read_integer(channel), 0);
+    EXPECT_EQ(io_result, 106);
+    io_result = 0;
+    EXPECT_EQ(channel.buffer[channel.pos], ' ');
+}
+
+using RealRead = InputFills;
+
+TEST_F(RealRead, EndOfInputRules)
+{
+    // Nothing at all, or the mark first: invalid.
+    feed({});
+    EXPECT_EQ(read_real(channel), 0.0);
+    EXPECT_EQ(io_result, 106);
+    io_result = 0;
+    close(channel.handle);
+
+    feed({"\x1a"});
+    read_real(channel);
+    EXPECT_EQ(io_result, 106);
+    io_result = 0;
+    close(channel.handle);
+
+    // Line ends taken first, then the end: zero without a code.
+    feed({"\n", "\r\n"});
+    const double value = read_real(channel);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), 0u);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(RealRead, EmptyLinesAreSkippedAcrossFills)
+{
+    feed({"\n", "  \n", "2.5\n"});
+    EXPECT_EQ(read_real(channel), 2.5);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(RealRead, LongTokenKeepsItsFirst255Bytes)
+{
+    feed({"1" + std::string(299, '0') + "\n"});
+    EXPECT_EQ(read_real(channel), 1e254);
+    EXPECT_EQ(io_result, 0);
+}
+
+using LineSkip = InputFills;
+
+TEST_F(LineSkip, LineEndsAreLfCrLfAndCrAlone)
+{
+    feed({"1 a\n2 b\r\n3 c\r4 d\r", "\n5\n"});
+    for (int expected = 1; expected <= 5; ++expected) {
+        EXPECT_EQ(read_integer(channel), expected);
+        skip_line(channel);
+    }
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(LineSkip, CrAtTheEndOfAFillThenLfIsOneLineEnd)
+{
+    feed({"1\r", "\n", "2\n"});
+    EXPECT_EQ(read_integer(channel), 1);
+    skip_line(channel);
+    EXPECT_EQ(read_integer(channel), 2);
+}
+
+TEST_F(LineSkip, AtTheEndOfInputReturnsAtOnce)
+{
+    feed({"7"});
+    EXPECT_EQ(read_integer(channel), 7);
+    skip_line(channel);
+    skip_line(channel);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(LineSkip, WaitsForOneLineOnItsOwn)
+{
+    feed({"ignored line\n", "8\n"});
+    skip_line(channel);
+    EXPECT_EQ(read_integer(channel), 8);
+}
+
+TEST(InputFailures, ReadFailureIsTranslated)
+{
+    io_result = 0;
+    TextChannel channel;
+    open_channel(channel, 987, channel_mode::input); // not an open descriptor
+    EXPECT_EQ(read_integer(channel), 0);
+    EXPECT_EQ(io_result, 6);
+    io_result = 0;
+}
+
+TEST(InputFailures, ReadsOnAnOutputOrClosedChannelAreRefused)
+{
+    io_result = 0;
+    TextChannel output;
+    open_channel(output, 1, channel_mode::output);
+    read_integer(output);
+    EXPECT_EQ(io_result, 104);
+    io_result = 0;
+    TextChannel closed;
+    skip_line(closed);
+    EXPECT_EQ(io_result, 103);
+    io_result = 0;
+}
+
+TEST(InputFailures, NothingHappensWhileAResultIsPending)
+{
+    TextChannel closed;
+    io_result = 42;
+    EXPECT_EQ(read_integer(closed), 0);
+    EXPECT_EQ(read_real(closed), 0.0);
+    skip_line(closed);
+    EXPECT_EQ(io_result, 42);
+    io_result = 0;
+}
+
+} // namespace

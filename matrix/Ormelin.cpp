@@ -1,5 +1,6 @@
 // Ormelin: reads two matrices of reals and prints their product when the
-// number of columns of the first equals the number of rows of the second.
+// number of columns of the first equals the number of rows of the second,
+// otherwise "Dimensions incompatibles !!!".
 //
 // Every console operation is followed by check_io_result on the same line,
 // so that a failure is reported at the line of its statement.
@@ -8,6 +9,7 @@
 
 #include "dynamic_array.h"
 #include "exception_layer.h"
+#include "number_format.h"
 #include "run_time_error.h"
 #include "start_up.h"
 #include "text_channel.h"
@@ -33,6 +35,38 @@ __attribute__((noinline)) void SAISIE(MATRICE& M, std::int32_t L, std::int32_t C
             M[I][J] = read_real(standard_input); check_io_result();
             skip_line(standard_input); check_io_result();
         }
+    }
+}
+
+// The product of A (LIGA by COLA) and B (COLA rows by COLB): each element sums
+// its products from K = 0 upwards, starting at +0.0.
+__attribute__((noinline)) MATRICE PRODUIT(const MATRICE& A, const MATRICE& B, std::int32_t LIGA, std::int32_t COLA, std::int32_t LIGB, std::int32_t COLB)
+{
+    (void)LIGB;
+    MATRICE C;
+    set_length(C, LIGA, COLB);
+    for (std::int32_t I = 0; I < LIGA; ++I) {
+        for (std::int32_t J = 0; J < COLB; ++J) {
+            double S = 0.0;
+            for (std::int32_t K = 0; K < COLA; ++K) S = A[I][K] * B[K][J] + S;
+            C[I][J] = S;
+        }
+    }
+    return C;
+}
+
+// Prints M as L rows of C element fields, each followed by three blanks.
+__attribute__((noinline)) void AFFICHAGE(const MATRICE& M, std::int32_t L, std::int32_t C)
+{
+    write_text(standard_output, 0, "Matrice"); check_io_result();
+    end_write_line(standard_output); check_io_result();
+    for (std::int32_t I = 0; I < L; ++I) {
+        for (std::int32_t J = 0; J < C; ++J) {
+            write_text(standard_output, 0, format_element_field(M[I][J]).view()); check_io_result();
+            write_text(standard_output, 0, "   "); check_io_result();
+            end_write(standard_output); check_io_result();
+        }
+        end_write_line(standard_output); check_io_result();
     }
 }
 
@@ -64,7 +98,12 @@ void main()
 
     SAISIE(B, LIGB, COLB);
 
-    if (COLA != LIGB) {
+    if (COLA == LIGB) {
+        LIGC = LIGA;
+        COLC = COLB;
+        C = PRODUIT(A, B, LIGA, COLA, LIGB, COLB);
+        AFFICHAGE(C, LIGC, COLC);
+    } else {
         write_text(standard_output, 0, "Dimensions incompatibles !!!"); check_io_result();
         end_write_line(standard_output); check_io_result();
     }

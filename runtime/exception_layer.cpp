@@ -7,6 +7,7 @@
 #include "caller_walk.h"
 #include "exception_classes.h"
 #include "frame_state.h"
+#include "number_format.h"
 #include "text_channel.h"
 
 namespace
@@ -83,4 +84,5 @@ void initialise_exception_layer()
     report_unhandled_exception = report_exception;
     out_of_memory = new (out_of_memory_storage) EOutOfMemory("Out of memory");
     invalid_pointer = new (invalid_pointer_storage) EInvalidPointer("Invalid pointer operation");
+    read_number_format();
 }

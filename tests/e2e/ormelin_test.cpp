@@ -40,6 +40,13 @@ std::string exception_report(const char* class_and_message, int program_callers)
     return report + lines({""});
 }
 
+// The whole-number text of the binary64 value nearest to -1e254: 255 characters.
+const char* format_longest()
+{
+    static const std::string text = "-99999999999999994" + std::string(237, '0');
+    return text.c_str();
+}
+
 struct dialogue_case {
     const char* name;
     std::string input;
@@ -54,7 +61,8 @@ void PrintTo(const dialogue_case& c, std::ostream* os)
 }
 
 const dialogue_case dialogue_cases[] = {
-    {"empty_input", "", prompts_a + lines({"Matrice"}) + prompts_b + lines({"Matrice"}), "", 0},
+    {"empty_input", "", prompts_a + lines({"Matrice"}) + prompts_b + lines({"Matrice", "Matrice"}),
+     "", 0},
     {"incompatible_sizes", "1\n2\n5\n6\n3\n1\n7\n8\n9\n\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
          lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne", "Nouvelle Ligne",
@@ -62,7 +70,7 @@ const dialogue_case dialogue_cases[] = {
      "", 0},
     {"rest_of_line_and_blank_lines_ignored", "1 9\n\n  \t\n2 x\n5 6 7\r\n\r\n6\r2\n1\n1\n2\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
-         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne", "Matrice", "17   "}),
      "", 0},
     {"no_rows_allow_negative_columns", "0\n-1\n1\n1\n4\n",
      prompts_a + lines({"Matrice"}) + prompts_b +
@@ -70,11 +78,11 @@ const dialogue_case dialogue_cases[] = {
      "", 0},
     {"rows_without_columns", "2\n0\n0\n3\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
-         lines({"Matrice"}),
+         lines({"Matrice", "Matrice", " 0    0    0   ", " 0    0    0   "}),
      "", 0},
     {"count_keeps_low_32_bits", "4294967298\n0\n0\n0\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
-         lines({"Matrice"}),
+         lines({"Matrice", "Matrice", "", ""}),
      "", 0},
     {"decimal_comma_is_invalid", "1\n1\n2,5\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
      exception_report("EInOutError: Invalid input", 1), 217},
@@ -119,6 +127,94 @@ INSTANTIATE_TEST_SUITE_P(, OrmelinDialogue,
                                     (std::get<1>(info.param) == input_kind::file ? "_file"
                                                                                  : "_pipe");
                          });
+
+// The dialogue of two 1 by 1 matrices a and b.
+std::string one_by_one_input(const char* a, const char* b)
+{
+    return std::string("1\n1\n") + a + "\n1\n1\n" + b + "\n\n";
+}
+
+const std::string one_by_one_dialogue = prompts_a + lines({"Matrice", "Nouvelle Ligne"}) +
+                                        prompts_b + lines({"Matrice", "Nouvelle Ligne"});
+
+// The product fault report: PRODUIT, then main.
+std::string product_fault(const char* class_and_message)
+{
+    return exception_report(class_and_message, 1);
+}
+
+const dialogue_case product_cases[] = {
+    {"two_by_two", "2\n2\n1\n2\n3\n4\n2\n2\n0.5\n-1\n1\n0.25\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne", "Matrice", " 3   -1   ",
+                " 6   -2   "}),
+     "", 0},
+    {"one_by_one", one_by_one_input("3", "0.5"), one_by_one_dialogue + lines({"Matrice", " 2   "}),
+     "", 0},
+    {"halves_away_from_zero", one_by_one_input("-2.5", "1"),
+     one_by_one_dialogue + lines({"Matrice", "-3   "}), "", 0},
+    {"negative_rounding_to_zero", one_by_one_input("-0.4", "1"),
+     one_by_one_dialogue + lines({"Matrice", " 0   "}), "", 0},
+    {"just_below_a_half_rounds_up", one_by_one_input("2.4999999999999996", "1"),
+     one_by_one_dialogue + lines({"Matrice", " 3   "}), "", 0},
+    {"nan_passes_through", one_by_one_input("Nan", "5"),
+     one_by_one_dialogue + lines({"Matrice", "Nan   "}), "", 0},
+    {"infinity", one_by_one_input("inf", "2"), one_by_one_dialogue + lines({"Matrice", "+Inf   "}),
+     "", 0},
+    {"negative_infinity", one_by_one_input("-inf", "2"),
+     one_by_one_dialogue + lines({"Matrice", "-Inf   "}), "", 0},
+    {"exponent_form", one_by_one_input("1e150", "1e150"),
+     one_by_one_dialogue + lines({"Matrice", "1.0E+300   "}), "", 0},
+    {"longest_whole_number", one_by_one_input("-1e254", "1"),
+     one_by_one_dialogue + lines({"Matrice", (std::string(format_longest()) + "   ").c_str()}), "",
+     0},
+    {"underflow_is_no_error", one_by_one_input("1e-200", "1e-200"),
+     one_by_one_dialogue + lines({"Matrice", " 0   "}), "", 0},
+    {"zero_times_infinity_is_invalid", one_by_one_input("inf", "0"), one_by_one_dialogue,
+     product_fault("EInvalidOp: Invalid floating point operation"), 217},
+    {"overflow", one_by_one_input("1e200", "1e200"), one_by_one_dialogue,
+     product_fault("EOverflow: Floating point overflow"), 217},
+    {"sum_overflow", "1\n2\n1e308\n1e308\n2\n1\n1\n1\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
+     product_fault("EOverflow: Floating point overflow"), 217},
+    {"no_inner_dimension", "2\n0\n0\n2\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Matrice", " 0    0   ", " 0    0   "}),
+     "", 0},
+    {"no_rows_no_inner_dimension", "0\n0\n0\n3\n\n",
+     prompts_a + lines({"Matrice"}) + prompts_b + lines({"Matrice", "Matrice"}), "", 0},
+    {"product_without_columns", "2\n1\n1\n2\n1\n0\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Matrice", "", ""}),
+     "", 0},
+    {"negative_product_columns", "1\n0\n0\n-1\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b + lines({"Matrice"}),
+     exception_report("ERangeError: Range check error", 2), 217},
+};
+
+INSTANTIATE_TEST_SUITE_P(Product, OrmelinDialogue,
+                         testing::Combine(testing::ValuesIn(product_cases),
+                                          testing::Values(input_kind::file, input_kind::pipe)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == input_kind::file ? "_file"
+                                                                                 : "_pipe");
+                         });
+
+TEST(OrmelinLocale, DecimalCommaLocaleShowsACommaInTheExponentForm)
+{
+    run_options options;
+    options.locale = "fr_FR.UTF-8";
+    options.locale_path = LOCALE_PATH;
+    const run_result r = run_program(ormelin, one_by_one_input("1e150", "1e150"), options);
+    EXPECT_EQ(r.output, one_by_one_dialogue + lines({"Matrice", "1,0E+300   "}));
+    EXPECT_EQ(r.exit_status, 0);
+    // Typed numbers do not follow the locale: a decimal comma stays invalid.
+    const run_result comma = run_program(ormelin, one_by_one_input("2,5", "1"), options);
+    EXPECT_EQ(comma.exit_status, 217);
+    EXPECT_EQ(mask_addresses(comma.error), exception_report("EInOutError: Invalid input", 1));
+}
 
 TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
 {

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "number_format.h"
+
+namespace
+{
+
+struct field_case {
+    double value;
+    const char* field;
+};
+
+const field_case field_cases[] = {
+    {0.0, " 0"},
+    {-0.0, " 0"},
+    {3, " 3"},
+    {2.5, " 3"},
+    {3.5, " 4"},
+    {0.5, " 1"},
+    {-0.4, " 0"},
+    {-0.5, "-1"},
+    {-2.5, "-3"},
+    {9.5, "10"},
+    {123.456, "123"},
+    {0.44999999999999996, " 0"},
+    {0.49999999999999994, " 1"},
+    {2.4999999999999996, " 3"},
+    {12.499999999999998, "13"},
+    {1000.4999999999999, "1001"},
+    {1e20, "100000000000000000000"},
+    {1.2345678901234569e23, "123456789012345690000000"},
+    {1e300, "1.0E+300"},
+    {-1e300, "-1.0E+300"},
+    {1.7976931348623157e308, "1.8E+308"},
+    {-1e-300, " 0"},
+    {NAN, "Nan"},
+    {INFINITY, "+Inf"},
+    {-INFINITY, "-Inf"},
+};
+
+TEST(ElementField, RoundsToAWholeNumberInAtLeastTwoCharacters)
+{
+    decimal_separator = '.';
+    thousands_separator = ',';
+    for (const field_case& c : field_cases)
+        EXPECT_EQ(format_element_field(c.value).view(), c.field) << c.value;
+}
+
+TEST(ElementField, ExponentFormTakesTheDecimalSeparator)
+{
+    decimal_separator = ',';
+    thousands_separator = ' ';
+    EXPECT_EQ(format_element_field(1e300).view(), "1,0E+300");
+    EXPECT_EQ(format_element_field(-0.25).view(), " 0");
+    decimal_separator = '.';
+    thousands_separator = ',';
+}
+
+TEST(ElementField, LongestWholeNumberIsWrittenWhole)
+{
+    decimal_separator = '.';
+    const std::string field(format_element_field(-1e254).view());
+    EXPECT_EQ(field.size(), 255u);
+    EXPECT_EQ(field.substr(0, 2), "-9");
+    EXPECT_EQ(format_element_field(-1e255).view(), "-1.0E+255");
+}
+
+// The separators follow the environment's LC_NUMERIC; an unknown locale, or a
+// separator that is not one ASCII byte, falls back to "." and ",".
+TEST(NumberFormat, ReadsTheLocalesSeparatorsOrFallsBack)
+{
+    setenv("LC_ALL", "C", 1);
+    read_number_format();
+    EXPECT_EQ(decimal_separator, '.');
+    EXPECT_EQ(thousands_separator, ','); // empty in the C locale
+
+    setenv("LC_ALL", "no_SUCH.locale", 1);
+    read_number_format();
+    EXPECT_EQ(decimal_separator, '.');
+    EXPECT_EQ(thousands_separator, ',');
+    unsetenv("LC_ALL");
+}
+
+} // namespace

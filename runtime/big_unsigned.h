@@ -10,8 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template <std::size_t word_count> class big_unsigned
-{
+template <std::size_t word_count> class big_unsigned {
   public:
     static constexpr unsigned capacity_bits = word_count * 64;
 

@@ -2,8 +2,7 @@
 
 #include <unwind.h>
 
-namespace
-{
+namespace {
 
 bool inside_stack(const stack_frame* frame)
 {

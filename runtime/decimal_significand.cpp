@@ -11,8 +11,7 @@
 
 #include "powers_of_ten.h"
 
-namespace
-{
+namespace {
 
 constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
@@ -131,8 +130,7 @@ decimal_digits decimal_significand(double x)
         n = kept_digits;
         if (up) {
             int i = kept_digits - 1;
-            while (i >= 0 && s.digit[i] == 9)
-                --i;
+            while (i >= 0 && s.digit[i] == 9) --i;
             if (i < 0) {
                 s.digit[0] = 1;
                 n = 1;
@@ -142,8 +140,7 @@ decimal_digits decimal_significand(double x)
                 n = i + 1;
             }
         }
-        for (int i = n; i < decimal_digits::capacity; ++i)
-            s.digit[i] = 0;
+        for (int i = n; i < decimal_digits::capacity; ++i) s.digit[i] = 0;
     }
     s.count = n;
     s.point = point;

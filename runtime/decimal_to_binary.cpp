@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 constexpr std::int32_t max_decimal_exponent = 999;
 
@@ -27,8 +26,7 @@ constexpr auto word_powers_of_five = [] {
         std::uint64_t value[max_word_power + 1];
     } powers{};
     powers.value[0] = 1;
-    for (int i = 1; i <= max_word_power; ++i)
-        powers.value[i] = powers.value[i - 1] * 5;
+    for (int i = 1; i <= max_word_power; ++i) powers.value[i] = powers.value[i - 1] * 5;
     return powers;
 }();
 

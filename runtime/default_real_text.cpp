@@ -6,8 +6,7 @@
 #include "decimal_significand.h"
 #include "real_text.h"
 
-namespace
-{
+namespace {
 
 constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
@@ -25,8 +24,7 @@ void append_exponent(short_text& t, int e)
         magnitude /= 10;
     } while (magnitude != 0);
     t.append_repeated('0', n < 3 ? 3 - n : 0);
-    while (n > 0)
-        t.append(reversed[--n]);
+    while (n > 0) t.append(reversed[--n]);
 }
 
 } // namespace

@@ -7,8 +7,7 @@
 
 void release_storage(void* storage);
 
-template <class T> class dynamic_array
-{
+template <class T> class dynamic_array {
   public:
     dynamic_array() = default;
     dynamic_array(const dynamic_array&) = delete;
@@ -39,8 +38,7 @@ template <class T> class dynamic_array
     void release()
     {
         if (elements_ == nullptr) return;
-        for (std::int32_t i = length_; i > 0; --i)
-            elements_[i - 1].~T();
+        for (std::int32_t i = length_; i > 0; --i) elements_[i - 1].~T();
         release_storage(elements_);
         elements_ = nullptr;
         length_ = 0;

@@ -8,8 +8,7 @@ short_text format_element_field(double x)
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
 
     short_text field;
-    for (char c : t)
-        field.append(c == '.' ? decimal_separator : c);
+    for (char c : t) field.append(c == '.' ? decimal_separator : c);
 
     // A negative value that rounds to zero ("-0", "-0.0E+000" ...) loses its "-".
     if (field.length > 1 && field.bytes[0] == '-') {

@@ -2,8 +2,7 @@
 
 #include <new>
 
-namespace
-{
+namespace {
 
 struct io_error_row {
     std::uint16_t code;
@@ -38,8 +37,7 @@ short_text unknown_error_message(std::uint16_t code)
         code /= 10;
     } while (code != 0);
     text.append_repeated('0', n < 3 ? 3 - n : 0);
-    while (n > 0)
-        text.append(digits[--n]);
+    while (n > 0) text.append(digits[--n]);
     return text;
 }
 

@@ -8,8 +8,7 @@
 #include "frame_state.h"
 #include "short_text.h"
 
-class Exception
-{
+class Exception {
   public:
     explicit Exception(std::string_view message) { message_.append(message); }
     virtual ~Exception() = default;
@@ -20,8 +19,7 @@ class Exception
     short_text message_;
 };
 
-class EInOutError : public Exception
-{
+class EInOutError : public Exception {
   public:
     EInOutError(std::string_view message, std::uint16_t code) : Exception(message), error_code(code)
     {
@@ -31,8 +29,7 @@ class EInOutError : public Exception
 };
 
 // An exception made from a platform fault; it keeps the fault's record.
-class EExternal : public Exception
-{
+class EExternal : public Exception {
   public:
     EExternal(std::string_view message, const fault_record& fault)
         : Exception(message), fault(fault)
@@ -43,8 +40,7 @@ class EExternal : public Exception
 };
 
 #define DERIVED_EXCEPTION(NAME, BASE)                                                              \
-    class NAME : public BASE                                                                       \
-    {                                                                                              \
+    class NAME : public BASE {                                                                     \
       public:                                                                                      \
         using BASE::BASE;                                                                          \
         const char* class_name() const override { return #NAME; }                                  \

@@ -10,8 +10,7 @@
 #include "number_format.h"
 #include "text_channel.h"
 
-namespace
-{
+namespace {
 
 // Made once at start-up and reused for every raise: out of memory must not
 // need storage of its own.

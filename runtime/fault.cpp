@@ -17,8 +17,7 @@ std::uint16_t fault_to_error_code(std::uint32_t conditions)
     return 207; // precision
 }
 
-namespace
-{
+namespace {
 
 // SIGFPE that no floating-point condition explains: an integer division by
 // zero (200) or an integer overflow trap (215).
@@ -63,8 +62,7 @@ void on_floating_point_trap(int, siginfo_t* info, void* context)
 
 void install_fault_handler()
 {
-    struct sigaction action {
-    };
+    struct sigaction action {};
     action.sa_sigaction = on_floating_point_trap;
     // The handler is left by an exception, not by a return: SA_NODEFER keeps
     // SIGFPE unblocked afterwards.

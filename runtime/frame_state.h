@@ -47,8 +47,7 @@ using report_unhandled_exception_hook = void (*)(const propagation_record& recor
 
 // Thrown from a failure to the outermost handler, which finds what happened
 // in pending_exception.
-struct failure_propagation {
-};
+struct failure_propagation {};
 
 extern std::int32_t exit_code;
 extern std::uint16_t error_code;

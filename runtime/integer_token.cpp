@@ -1,7 +1,6 @@
 #include "integer_token.h"
 
-namespace
-{
+namespace {
 
 // The value of a digit byte in any base up to 16, or 16 for a non-digit.
 unsigned digit_value(char c)
@@ -49,8 +48,7 @@ bool parse_integer(std::string_view token, std::int64_t& value)
             break;
         }
     }
-    while (i + 1 < token.size() && token[i] == '0')
-        ++i;
+    while (i + 1 < token.size() && token[i] == '0') ++i;
     if (i == token.size()) return false;
 
     const std::uint64_t limit = base != 10 ? UINT64_MAX

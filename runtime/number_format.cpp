@@ -6,8 +6,7 @@
 char decimal_separator = '.';
 char thousands_separator = ',';
 
-namespace
-{
+namespace {
 
 char first_ascii_character(const char* text, char fallback)
 {

@@ -19,8 +19,7 @@ inline constexpr int power_of_ten_lowest = -306;
 inline constexpr int power_of_ten_highest = 324;
 inline constexpr int power_of_ten_count = 35;
 
-namespace power_of_ten_detail
-{
+namespace power_of_ten_detail {
 
 // An unsigned integer of up to 1152 bits, least significant word first, with
 // just the operations the derivation needs.
@@ -33,8 +32,7 @@ struct wide {
         for (int i = words - 1; i >= 0; --i) {
             if (w[i] != 0) {
                 int n = 0;
-                for (std::uint32_t v = w[i]; v != 0; v >>= 1)
-                    ++n;
+                for (std::uint32_t v = w[i]; v != 0; v >>= 1) ++n;
                 return i * 32 + n;
             }
         }

@@ -4,8 +4,7 @@
 
 #include "decimal_to_binary.h"
 
-namespace
-{
+namespace {
 
 constexpr int significant_digit_limit = 19;
 constexpr std::int32_t written_exponent_limit = 100000;

@@ -24,14 +24,12 @@ decimal_digits round_significand(const decimal_digits& s, int k)
     }
 
     decimal_digits r = s;
-    for (int i = k; i < n; ++i)
-        r.digit[i] = 0;
+    for (int i = k; i < n; ++i) r.digit[i] = 0;
     r.count = k;
     if (dropped >= 5) {
         // Halves away from zero; trailing nines carry and are dropped.
         int i = k - 1;
-        while (i >= 0 && r.digit[i] == 9)
-            r.digit[i--] = 0;
+        while (i >= 0 && r.digit[i] == 9) r.digit[i--] = 0;
         if (i < 0) {
             r.digit[0] = 1;
             r.count = 1;

@@ -29,7 +29,6 @@ struct short_text {
 
     void append_repeated(char c, std::size_t n)
     {
-        while (n-- > 0 && length < capacity)
-            bytes[length++] = c;
+        while (n-- > 0 && length < capacity) bytes[length++] = c;
     }
 };

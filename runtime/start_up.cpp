@@ -10,8 +10,7 @@
 
 extern "C" void call_main_routine(void (*routine)());
 
-namespace
-{
+namespace {
 
 // A failure that no routine handled: its report, then the exit sequence.
 [[noreturn]] void handle_unhandled_failure()

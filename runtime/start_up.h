@@ -2,8 +2,7 @@
 // which begins with the module initialisation and ends with exit_program(0).
 #pragma once
 
-namespace program
-{
+namespace program {
 // Each program defines its main routine here; it never returns.
 [[noreturn]] void main();
 } // namespace program

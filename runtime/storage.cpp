@@ -5,8 +5,7 @@
 #include "dynamic_array.h"
 #include "run_time_error.h"
 
-namespace
-{
+namespace {
 
 // An address inside the routine that calls this one.
 __attribute__((noinline)) std::uintptr_t code_address_here()
@@ -48,11 +47,9 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     matrix.release();
     if (rows == 0) return;
     auto* row_storage = static_cast<real_sequence*>(obtain_storage(rows, sizeof(real_sequence)));
-    for (std::int32_t i = 0; i < rows; ++i)
-        new (&row_storage[i]) real_sequence();
+    for (std::int32_t i = 0; i < rows; ++i) new (&row_storage[i]) real_sequence();
     matrix.elements_ = row_storage;
     matrix.length_ = rows;
     // A negative column count stops at row 0, reported inside this routine.
-    for (std::int32_t i = 0; i < rows; ++i)
-        set_length(matrix.elements_[i], columns);
+    for (std::int32_t i = 0; i < rows; ++i) set_length(matrix.elements_[i], columns);
 }

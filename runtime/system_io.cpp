@@ -5,8 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // A handle left in non-blocking mode by another program answers EAGAIN: wait
 // until it is ready, as a blocking handle would.

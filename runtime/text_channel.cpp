@@ -49,8 +49,7 @@ void write_out(TextChannel& channel)
     channel.pos = 0;
 }
 
-namespace
-{
+namespace {
 
 // The checks every write makes first; false when the write must not happen.
 bool writable(const TextChannel& channel)
@@ -73,8 +72,7 @@ void append(TextChannel& channel, const std::uint8_t* bytes, std::size_t size)
         if (channel.pos == channel_buffer_size) write_out(channel);
         std::size_t room = channel_buffer_size - channel.pos;
         std::size_t n = size < room ? size : room;
-        for (std::size_t i = 0; i < n; ++i)
-            channel.buffer[channel.pos + i] = bytes[i];
+        for (std::size_t i = 0; i < n; ++i) channel.buffer[channel.pos + i] = bytes[i];
         channel.pos += static_cast<std::uint32_t>(n);
         bytes += n;
         size -= n;

@@ -4,8 +4,7 @@
 #include "integer_token.h"
 #include "real_token.h"
 
-namespace
-{
+namespace {
 
 constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t carriage_return = 13;

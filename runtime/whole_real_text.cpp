@@ -7,8 +7,7 @@
 #include "decimal_significand.h"
 #include "real_text.h"
 
-namespace
-{
+namespace {
 
 constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
@@ -25,8 +24,7 @@ void append_exponent(short_text& t, int e)
         magnitude /= 10;
     } while (magnitude != 0);
     t.append_repeated('0', n < 3 ? 3 - n : 0);
-    while (n > 0)
-        t.append(reversed[--n]);
+    while (n > 0) t.append(reversed[--n]);
 }
 
 // Sign position, d1, ".", d2 (or "0"), "E" and the exponent P - 1, from S
@@ -78,8 +76,7 @@ short_text whole_real_text(double x)
         t.append('0');
         return t;
     }
-    for (int i = 0; i < whole.count; ++i)
-        t.append(static_cast<char>('0' + whole.digit[i]));
+    for (int i = 0; i < whole.count; ++i) t.append(static_cast<char>('0' + whole.digit[i]));
     t.append_repeated('0', static_cast<std::size_t>(whole.point - whole.count));
     return t;
 }

@@ -12,8 +12,7 @@
 #include "frame_state.h"
 #include "text_channel.h"
 
-class InputFills : public testing::Test
-{
+class InputFills : public testing::Test {
   protected:
     TextChannel channel;
     int writer = -1;

@@ -11,8 +11,7 @@
 #include <random>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr std::uint64_t ten_to_19 = 10000000000000000000u;
 constexpr std::uint64_t negative_zero = 0x8000000000000000;
@@ -97,8 +96,7 @@ const telling_case telling_cases[] = {
     {5, -1000, false, 0},
 };
 
-class DecimalToBinary : public testing::Test
-{
+class DecimalToBinary : public testing::Test {
   protected:
     // The oracle needs the default environment: round to nearest, no traps.
     void SetUp() override
@@ -137,8 +135,7 @@ TEST_F(DecimalToBinary, RunsWithFloatingPointTrapsEnabled)
 }
 
 // Compares with the oracle; stops reporting after a few mismatches.
-class oracle_check
-{
+class oracle_check {
   public:
     void operator()(std::uint64_t significand, std::int32_t exponent)
     {
@@ -161,8 +158,7 @@ TEST_F(DecimalToBinary, RandomValuesMatchOracle)
 {
     std::mt19937_64 random(20240613);
     std::uint64_t powers_of_ten[20] = {1};
-    for (int i = 1; i < 20; ++i)
-        powers_of_ten[i] = powers_of_ten[i - 1] * 10;
+    for (int i = 1; i < 20; ++i) powers_of_ten[i] = powers_of_ten[i - 1] * 10;
     std::uniform_int_distribution<int> digit_count(1, 19);
     std::uniform_int_distribution<std::int32_t> any_exponent(-999, 999);
     // Exponents where some significand gives a finite non-zero result.
@@ -195,14 +191,12 @@ TEST_F(DecimalToBinary, HalfwayValuesMatchOracle)
         } else if (form <= 12) { // n × 2^-j = (n × 5^j) × 10^-j
             const int j = form - 9;
             significand = n;
-            for (int k = 0; k < j; ++k)
-                significand *= 5;
+            for (int k = 0; k < j; ++k) significand *= 5;
             exponent = -j;
         } else { // t × 5^e × 2^e = t × 10^e, with n = t × 5^e odd and of 54 bits
             exponent = form - 12;
             std::uint64_t power = 1;
-            for (int k = 0; k < exponent; ++k)
-                power *= 5;
+            for (int k = 0; k < exponent; ++k) power *= 5;
             significand = (n / power) | 1;
             if (std::bit_width(significand * power) != 54) continue;
         }

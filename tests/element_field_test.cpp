@@ -6,8 +6,7 @@
 
 #include "number_format.h"
 
-namespace
-{
+namespace {
 
 struct field_case {
     double value;

@@ -13,8 +13,7 @@
 #include "frame_state.h"
 #include "system_io.h"
 
-namespace
-{
+namespace {
 
 TEST(FaultCodes, FirstConditionInTheFixedOrderDecides)
 {
@@ -35,8 +34,7 @@ TEST(FaultCodes, FirstConditionInTheFixedOrderDecides)
         {fp_flag_invalid | fp_flag_denormal | fp_flag_overflow, 207},
         {fp_flag_underflow | fp_flag_precision, 206},
     };
-    for (const code_case& c : cases)
-        EXPECT_EQ(fault_to_error_code(c.conditions), c.code);
+    for (const code_case& c : cases) EXPECT_EQ(fault_to_error_code(c.conditions), c.code);
 }
 
 volatile double huge_value = 1e300;
@@ -146,8 +144,7 @@ TEST(CallerWalk, CaptureStartsWithTheFramesOwnReturnAddress)
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     outer();
     ASSERT_GE(chain_count, 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(chain_callers[i], chain_returns[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(chain_callers[i], chain_returns[i]) << i;
 }
 
 TEST(CallerWalk, CaptureStopsAt16Addresses)

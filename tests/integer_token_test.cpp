@@ -2,8 +2,7 @@
 
 #include "integer_token.h"
 
-namespace
-{
+namespace {
 
 struct integer_case {
     const char* token;

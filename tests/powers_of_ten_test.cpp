@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // An unsigned integer of any size, least significant word first.
 using natural = std::vector<std::uint32_t>;
@@ -47,8 +46,7 @@ bool bit(const natural& a, int i)
 std::uint64_t word_at(const natural& a, int from)
 {
     std::uint64_t r = 0;
-    for (int i = 63; i >= 0; --i)
-        r = (r << 1) | (bit(a, from + i) ? 1 : 0);
+    for (int i = 63; i >= 0; --i) r = (r << 1) | (bit(a, from + i) ? 1 : 0);
     return r;
 }
 
@@ -78,8 +76,7 @@ power_of_ten recomputed(int k)
         // rounding bit below them.
         const int s = bit_length(power(10, -k)) + 63;
         natural n = power(2, s + 1);
-        for (int i = 0; i < -k; ++i)
-            divide_by_ten(n);
+        for (int i = 0; i < -k; ++i) divide_by_ten(n);
         ec = -s;
         c = word_at(n, 1);
         half = bit(n, 0);

@@ -14,8 +14,7 @@
 #include <random>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double smallest = std::numeric_limits<double>::denorm_min();
@@ -50,16 +49,14 @@ std::string whole_text(double x)
 std::string digits_of(const decimal_digits& s)
 {
     std::string r;
-    for (int i = 0; i < s.count; ++i)
-        r += static_cast<char>('0' + s.digit[i]);
+    for (int i = 0; i < s.count; ++i) r += static_cast<char>('0' + s.digit[i]);
     return r;
 }
 
 decimal_digits from_digits(const std::string& digits, int point)
 {
     decimal_digits s;
-    for (char c : digits)
-        s.digit[s.count++] = static_cast<std::uint8_t>(c - '0');
+    for (char c : digits) s.digit[s.count++] = static_cast<std::uint8_t>(c - '0');
     s.point = point;
     return s;
 }
@@ -152,8 +149,7 @@ TEST(default_real_text, values)
         {-nan, "                     Nan"},
         {from_bits(0xFFF0000000000001), "                     Nan"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(default_text(c.x), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(default_text(c.x), c.text) << c.text;
 }
 
 TEST(whole_real_text, values)
@@ -200,8 +196,7 @@ TEST(whole_real_text, values)
         {nan, "Nan"},
         {-nan, "Nan"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(whole_text(c.x), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(whole_text(c.x), c.text) << c.text;
 }
 
 TEST(whole_real_text, longest_whole_numbers)

@@ -7,8 +7,7 @@
 
 #include "real_token.h"
 
-namespace
-{
+namespace {
 
 std::uint64_t bits(double x)
 {

@@ -9,13 +9,11 @@
 #include "frame_state.h"
 #include "text_channel.h"
 
-namespace
-{
+namespace {
 
 // An output channel on a SOCK_SEQPACKET socket: every system write arrives
 // as one record, so the test sees how the bytes were grouped.
-class OutputWrites : public testing::Test
-{
+class OutputWrites : public testing::Test {
   protected:
     TextChannel channel;
     int reader = -1;

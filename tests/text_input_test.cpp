@@ -6,8 +6,7 @@
 #include "channel_fixture.h"
 #include "text_input.h"
 
-namespace
-{
+namespace {
 
 // One integer read per line, each followed by skip_line: the value and code.
 struct count_case {

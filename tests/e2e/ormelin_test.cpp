@@ -2,20 +2,12 @@
 // surroundings, compared byte for byte (addresses masked).
 #include <gtest/gtest.h>
 
+#include "expected_output.h"
 #include "run_program.h"
 
-namespace
-{
+namespace {
 
 const std::string ormelin = ORMELIN_PATH;
-
-std::string lines(std::initializer_list<const char*> texts)
-{
-    std::string joined;
-    for (const char* text : texts)
-        joined += std::string(text) + "\r\n";
-    return joined;
-}
 
 const std::string prompt_rows_a = "nombre de lignes de A : ";
 const std::string prompt_columns_a = "nombre de colonnes de A : ";
@@ -23,11 +15,6 @@ const std::string prompt_rows_b = "nombre de lignes de B : ";
 const std::string prompt_columns_b = "nombre de colonnes de B : ";
 const std::string prompts_a = prompt_rows_a + prompt_columns_a;
 const std::string prompts_b = prompt_rows_b + prompt_columns_b;
-
-// Captured callers beyond the program's routines: the returns into the
-// start-up code (call_main_routine, the process entry) and into the
-// platform's start of the process (two in the C library, one in _start).
-constexpr int start_up_and_platform_callers = 5;
 
 // The unhandled-exception report, with `program_callers` caller lines for the
 // program's own routines outward of the one that detected the failure.
@@ -104,9 +91,7 @@ const dialogue_case dialogue_cases[] = {
      prompt_rows_a, exception_report("EInOutError: Invalid input", 0), 217},
 };
 
-class OrmelinDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>>
-{
-};
+class OrmelinDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>> {};
 
 TEST_P(OrmelinDialogue, WritesExactlyTheDialogue)
 {
@@ -166,8 +151,7 @@ const dialogue_case product_cases[] = {
     {"exponent_form", one_by_one_input("1e150", "1e150"),
      one_by_one_dialogue + lines({"Matrice", "1.0E+300   "}), "", 0},
     {"longest_whole_number", one_by_one_input("-1e254", "1"),
-     one_by_one_dialogue + lines({"Matrice", (std::string(format_longest()) + "   ").c_str()}), "",
-     0},
+     one_by_one_dialogue + lines({"Matrice", std::string(format_longest()) + "   "}), "", 0},
     {"underflow_is_no_error", one_by_one_input("1e-200", "1e-200"),
      one_by_one_dialogue + lines({"Matrice", " 0   "}), "", 0},
     {"zero_times_infinity_is_invalid", one_by_one_input("inf", "0"), one_by_one_dialogue,

@@ -12,8 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 void fail(const char* what)
 {
@@ -137,8 +136,7 @@ run_result run_program(const std::string& path, const std::string& input,
     return result;
 }
 
-namespace
-{
+namespace {
 
 bool upper_hex_digit(char c)
 {

@@ -30,14 +30,7 @@ short_text unknown_error_message(std::uint16_t code)
 {
     short_text text;
     text.append("Unknown Run-Time error : ");
-    char digits[5];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + code % 10);
-        code /= 10;
-    } while (code != 0);
-    text.append_repeated('0', n < 3 ? 3 - n : 0);
-    while (n > 0) text.append(digits[--n]);
+    text.append_decimal(code, 3);
     return text;
 }
 

@@ -31,4 +31,17 @@ struct short_text {
     {
         while (n-- > 0 && length < capacity) bytes[length++] = c;
     }
+
+    // The decimal digits of `value`, zero-padded on the left to `min_digits`.
+    void append_decimal(std::uint64_t value, std::size_t min_digits = 1)
+    {
+        char reversed[20];
+        std::size_t n = 0;
+        do {
+            reversed[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        append_repeated('0', n < min_digits ? min_digits - n : 0);
+        while (n > 0) append(reversed[--n]);
+    }
 };

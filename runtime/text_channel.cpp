@@ -1,6 +1,7 @@
 #include "text_channel.h"
 
 #include "frame_state.h"
+#include "short_text.h"
 #include "system_io.h"
 
 TextChannel standard_input;
@@ -102,17 +103,12 @@ void write_text(TextChannel& channel, std::int32_t width, std::string_view text)
 
 void write_integer(TextChannel& channel, std::int32_t width, std::int64_t value)
 {
-    char digits[20];
-    std::size_t start = sizeof digits;
+    short_text text;
+    if (value < 0) text.append('-');
     // The magnitude in unsigned arithmetic: -2^63 has no signed negation.
-    std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    do {
-        digits[--start] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[--start] = '-';
-    write_text(channel, width, std::string_view(digits + start, sizeof digits - start));
+    text.append_decimal(value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                  : static_cast<std::uint64_t>(value));
+    write_text(channel, width, text.view());
 }
 
 void end_write(TextChannel& channel)

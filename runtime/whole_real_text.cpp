@@ -16,15 +16,7 @@ constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
 void append_exponent(short_text& t, int e)
 {
     t.append(e >= 0 ? '+' : '-');
-    unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
-    char reversed[10];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    t.append_repeated('0', n < 3 ? 3 - n : 0);
-    while (n > 0) t.append(reversed[--n]);
+    t.append_decimal(static_cast<unsigned>(e >= 0 ? e : -e), 3);
 }
 
 // Sign position, d1, ".", d2 (or "0"), "E" and the exponent P - 1, from S

@@ -1,0 +1,91 @@
+#include "terminal_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+terminal_session::terminal_session(const std::string& path)
+{
+    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (child_ < 0) throw std::runtime_error("forkpty failed");
+    if (child_ == 0) {
+        signal(SIGINT, SIG_DFL);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+terminal_session::~terminal_session()
+{
+    if (child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+}
+
+bool terminal_session::read_some(int milliseconds)
+{
+    pollfd screen{master_, POLLIN, 0};
+    if (poll(&screen, 1, milliseconds) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false; // EIO once the program has ended
+    pending_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::string terminal_session::wait_for(const std::string& text, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::size_t found;
+    while ((found = pending_.find(text)) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return "";
+    }
+    const std::size_t end = found + text.size();
+    std::string seen = pending_.substr(0, end);
+    pending_.erase(0, end);
+    return seen;
+}
+
+std::string terminal_session::read_for(int milliseconds)
+{
+    while (read_some(milliseconds)) {
+    }
+    std::string seen;
+    seen.swap(pending_);
+    return seen;
+}
+
+void terminal_session::type(const std::string& keys)
+{
+    std::size_t done = 0;
+    while (done < keys.size()) {
+        const ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+int terminal_session::wait_exit(int seconds)
+{
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        const pid_t done = waitpid(child_, &status, WNOHANG);
+        if (done == child_) {
+            child_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        read_some(10); // keep the screen drained so the program never blocks on it
+    }
+    return 1000; // still running
+}

@@ -1,11 +1,13 @@
 #include "run_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +29,19 @@ void write_all(int fd, const std::string& bytes)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return; // the reader went away
         done += static_cast<std::size_t>(n);
+    }
+}
+
+// The input in pieces of 1 to 64 bytes, each after a pause of up to 2 ms.
+void write_in_chunks(int fd, const std::string& bytes)
+{
+    std::mt19937 random(12345);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t size = std::min<std::size_t>(1 + random() % 64, bytes.size() - done);
+        write_all(fd, bytes.substr(done, size));
+        done += size;
+        usleep(random() % 2000);
     }
 }
 
@@ -55,6 +70,7 @@ run_result run_program(const std::string& path, const std::string& input,
         input_fd = input_file(input);
         break;
     case input_kind::pipe:
+    case input_kind::chunked_pipe:
         if (pipe2(in, O_CLOEXEC) != 0) fail("pipe");
         input_fd = in[0];
         break;
@@ -78,6 +94,8 @@ run_result run_program(const std::string& path, const std::string& input,
         dup2(output_fd, 1);
         if (options.close_standard_error)
             close(2);
+        else if (options.standard_error_to_dev_full)
+            dup2(open("/dev/full", O_WRONLY), 2);
         else
             dup2(err[1], 2);
         if (options.address_space_limit > 0) {
@@ -97,11 +115,15 @@ run_result run_program(const std::string& path, const std::string& input,
     if (input_fd >= 0) close(input_fd);
 
     std::thread feeder;
-    if (options.input == input_kind::pipe) {
-        feeder = std::thread([fd = in[1], &input] {
-            write_all(fd, input);
-            close(fd);
-        });
+    if (options.input == input_kind::pipe || options.input == input_kind::chunked_pipe) {
+        feeder =
+            std::thread([fd = in[1], &input, chunked = options.input == input_kind::chunked_pipe] {
+                if (chunked)
+                    write_in_chunks(fd, input);
+                else
+                    write_all(fd, input);
+                close(fd);
+            });
     }
 
     run_result result;
@@ -117,7 +139,10 @@ run_result run_program(const std::string& path, const std::string& input,
         for (int i = 0; i < 2; ++i) {
             if (streams[i].fd < 0 || streams[i].revents == 0) continue;
             char buffer[4096];
-            ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+            if (i == 0 && options.output == output_kind::slow_pipe) usleep(200);
+            ssize_t n =
+                read(streams[i].fd, buffer,
+                     i == 0 && options.output == output_kind::slow_pipe ? 64 : sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
@@ -129,8 +154,10 @@ run_result run_program(const std::string& path, const std::string& input,
     }
     if (feeder.joinable()) feeder.join();
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peak_resident_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

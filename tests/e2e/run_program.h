@@ -4,23 +4,28 @@
 
 #include <string>
 
-enum class input_kind { file, pipe, closed, directory };
-enum class output_kind { pipe, dev_full, closed_pipe };
+enum class input_kind { file, pipe, chunked_pipe, closed, directory };
+enum class output_kind { pipe, slow_pipe, dev_full, closed_pipe };
 
 struct run_options {
     input_kind input = input_kind::file;
     output_kind output = output_kind::pipe;
     bool close_standard_error = false;
+    bool standard_error_to_dev_full = false;
     long address_space_limit = 0;      // bytes; 0 for none
     const char* locale = nullptr;      // LC_ALL of the child, when set
     const char* locale_path = nullptr; // LOCPATH of the child, when set
 };
+
+// chunked_pipe: the input arrives in random small pieces with short pauses;
+// slow_pipe: the reader of standard output pauses between its reads.
 
 struct run_result {
     std::string output;
     std::string error;
     int exit_status = -1; // -1 when ended by a signal
     int signal = 0;
+    long peak_resident_kib = 0; // the child's maximum resident set size
 };
 
 run_result run_program(const std::string& path, const std::string& input,

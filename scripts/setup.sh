@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks for building and testing: the compiler,
-# CMake, Ninja, GoogleTest and Google Benchmark (Debian packages).
+# CMake, Ninja, GoogleTest, Google Benchmark, binutils, and the locale
+# sources the tests compile a fr_FR locale from (Debian packages).
 set -euo pipefail
 
 missing=()
@@ -10,6 +11,8 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 command -v objcopy >/dev/null || missing+=(binutils)
+command -v dpkg-deb >/dev/null || missing+=(dpkg)
+[ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
 
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a temporary root and runs both
+# programs from there: ./scripts/check_package.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+cmake --build "$build" --target package
+package=$(ls "$build"/ormelin-vestaro_*.deb | head -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$package" "$root"
+
+fail() { echo "package check: $*" >&2; exit 1; }
+
+for page in Ormelin Vestaro; do
+    [ -f "$root/usr/share/man/man1/$page.1" ] || fail "no manual page for $page"
+    readelf -S "$root/usr/bin/$page" | grep -q '\.debug_info' && fail "$page is not stripped"
+    readelf -S "$root/usr/bin/$page" | grep -q '\.gnu_debuglink' || fail "$page names no debug file"
+done
+
+product=$(printf '1\n1\n3\n1\n1\n0.5\n\n' | "$root/usr/bin/Ormelin")
+[ "$product" = $'nombre de lignes de A : nombre de colonnes de A : Matrice\r\nNouvelle Ligne\r\nnombre de lignes de B : nombre de colonnes de B : Matrice\r\nNouvelle Ligne\r\nMatrice\r\n 2   \r' ] ||
+    fail "unexpected Ormelin output: $(printf '%q' "$product")"
+
+average=$(printf '2\n1\n2\n\n' | "$root/usr/bin/Vestaro")
+[ "$average" = $'Taille du tableau = valeur numero 0 = valeur numero 1 = valeur numero 0 =  1.0000000000000000E+000\r\nvaleur numero 1 =  2.0000000000000000E+000\r\nMoyenne =  1.5000000000000000E+000\r' ] ||
+    fail "unexpected Vestaro output: $(printf '%q' "$average")"
+
+echo "package check: $(basename "$package") installs and runs"

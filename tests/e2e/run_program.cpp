@@ -67,7 +67,8 @@ run_result run_program(const std::string& path, const std::string& input,
     int input_fd = -1;
     switch (options.input) {
     case input_kind::file:
-        input_fd = input_file(input);
+        input_fd = options.input_path != nullptr ? open(options.input_path, O_RDONLY | O_CLOEXEC)
+                                                 : input_file(input);
         break;
     case input_kind::pipe:
     case input_kind::chunked_pipe:
@@ -82,7 +83,10 @@ run_result run_program(const std::string& path, const std::string& input,
     }
     int output_fd = out[1];
     if (options.output == output_kind::dev_full) output_fd = open("/dev/full", O_WRONLY);
-    if (options.output == output_kind::closed_pipe) close(out[0]);
+    if (options.output == output_kind::dev_null) output_fd = open("/dev/null", O_WRONLY);
+    const bool output_collected =
+        options.output == output_kind::pipe || options.output == output_kind::slow_pipe;
+    if (!output_collected) close(out[0]);
 
     const pid_t child = fork();
     if (child < 0) fail("fork");
@@ -127,8 +131,7 @@ run_result run_program(const std::string& path, const std::string& input,
     }
 
     run_result result;
-    pollfd streams[2] = {{options.output == output_kind::closed_pipe ? -1 : out[0], POLLIN, 0},
-                         {err[0], POLLIN, 0}};
+    pollfd streams[2] = {{output_collected ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.error};
     int open_streams = streams[0].fd >= 0 ? 2 : 1;
     while (open_streams > 0) {
@@ -158,6 +161,8 @@ run_result run_program(const std::string& path, const std::string& input,
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     result.peak_resident_kib = usage.ru_maxrss;
+    result.user_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+    result.system_seconds = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

@@ -5,7 +5,7 @@
 #include <string>
 
 enum class input_kind { file, pipe, chunked_pipe, closed, directory };
-enum class output_kind { pipe, slow_pipe, dev_full, closed_pipe };
+enum class output_kind { pipe, slow_pipe, dev_full, dev_null, closed_pipe };
 
 struct run_options {
     input_kind input = input_kind::file;
@@ -15,6 +15,7 @@ struct run_options {
     long address_space_limit = 0;      // bytes; 0 for none
     const char* locale = nullptr;      // LC_ALL of the child, when set
     const char* locale_path = nullptr; // LOCPATH of the child, when set
+    const char* input_path = nullptr;  // with input_kind::file: read this file instead
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;
@@ -26,6 +27,8 @@ struct run_result {
     int exit_status = -1; // -1 when ended by a signal
     int signal = 0;
     long peak_resident_kib = 0; // the child's maximum resident set size
+    double user_seconds = 0;    // CPU time in the program's own code
+    double system_seconds = 0;  // CPU time in the kernel for it
 };
 
 run_result run_program(const std::string& path, const std::string& input,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 struct short_text {
@@ -21,10 +22,9 @@ struct short_text {
 
     void append(std::string_view s)
     {
-        for (char c : s) {
-            if (length == capacity) return;
-            bytes[length++] = c;
-        }
+        const std::size_t n = s.size() < capacity - length ? s.size() : capacity - length;
+        std::memcpy(bytes + length, s.data(), n);
+        length = static_cast<std::uint8_t>(length + n);
     }
 
     void append_repeated(char c, std::size_t n)

@@ -1,5 +1,7 @@
 #include "text_channel.h"
 
+#include <cstring>
+
 #include "frame_state.h"
 #include "short_text.h"
 #include "system_io.h"
@@ -73,7 +75,7 @@ void append(TextChannel& channel, const std::uint8_t* bytes, std::size_t size)
         if (channel.pos == channel_buffer_size) write_out(channel);
         std::size_t room = channel_buffer_size - channel.pos;
         std::size_t n = size < room ? size : room;
-        for (std::size_t i = 0; i < n; ++i) channel.buffer[channel.pos + i] = bytes[i];
+        std::memcpy(channel.buffer + channel.pos, bytes, n);
         channel.pos += static_cast<std::uint32_t>(n);
         bytes += n;
         size -= n;

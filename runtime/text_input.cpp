@@ -1,5 +1,7 @@
 #include "text_input.h"
 
+#include <algorithm>
+
 #include "frame_state.h"
 #include "integer_token.h"
 #include "real_token.h"
@@ -60,10 +62,22 @@ bool skip_blanks(TextChannel& channel)
     }
 }
 
+// Takes bytes as next_char would, one run of the buffer at a time: a run ends
+// at a blank or the mark (both 32 or less), at 255 bytes, or at the end of
+// the fill, which is refilled at once when its last byte is taken.
 void collect_token(TextChannel& channel, short_text& token)
 {
     for (;;) {
-        if (!next_char(channel, &token)) return;
+        if (exhausted(channel) || current(channel) == end_of_input_mark) return;
+        std::uint32_t end = channel.pos + 1; // the first byte is taken whatever it is
+        const std::uint32_t limit =
+            channel.pos + std::min<std::uint32_t>(channel.count - channel.pos,
+                                                  short_text::capacity - token.length);
+        while (end < limit && channel.buffer[end] > 32) ++end;
+        token.append(std::string_view(reinterpret_cast<const char*>(channel.buffer + channel.pos),
+                                      end - channel.pos));
+        channel.pos = end;
+        if (exhausted(channel)) fill_buffer(channel);
         if (token.length == short_text::capacity) return;
         if (exhausted(channel)) return;
         if (current(channel) <= 32) return;

@@ -78,14 +78,16 @@ void terminal_session::type(const std::string& keys)
 
 int terminal_session::wait_exit(int seconds)
 {
-    for (int waited = 0; waited < seconds * 100; ++waited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
-        const pid_t done = waitpid(child_, &status, WNOHANG);
-        if (done == child_) {
+        if (waitpid(child_, &status, WNOHANG) == child_) {
             child_ = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
         }
-        read_some(10); // keep the screen drained so the program never blocks on it
+        // Keeps the screen drained so the program never blocks writing to it;
+        // once the program has closed the terminal the read returns at once.
+        if (!read_some(10)) usleep(10000);
     }
     return 1000; // still running
 }

@@ -94,7 +94,7 @@ TEST(Terminal, LineLongerThanTheBufferIsReadWhole)
     session.wait_for("valeur numero 1 = ");
     session.type(padded_line + "\r");
     const std::string screen = session.wait_for("Moyenne = ");
-    const std::string rest = session.read_for(300);
+    const std::string rest = session.wait_for("\r\r\n");
     session.type("\r");
     EXPECT_EQ(session.wait_exit(), 0);
     // The element lines and the average, as the file run wrote them.

@@ -9,6 +9,7 @@
 
 #include "dynamic_array.h"
 #include "exception_layer.h"
+#include "matrix_product.h"
 #include "number_format.h"
 #include "run_time_error.h"
 #include "start_up.h"
@@ -39,12 +40,16 @@ __attribute__((noinline)) void SAISIE(MATRICE& M, std::int32_t L, std::int32_t C
 }
 
 // The product of A (LIGA by COLA) and B (COLA rows by COLB): each element sums
-// its products from K = 0 upwards, starting at +0.0.
+// its products from K = 0 upwards, starting at +0.0. The run-time layer's fast
+// product gives the same bits; when it stops at a trapped floating-point
+// condition, or has no working storage, the plain loop below runs, and its
+// first trap, at its place in this loop, is the one reported.
 __attribute__((noinline)) MATRICE PRODUIT(const MATRICE& A, const MATRICE& B, std::int32_t LIGA, std::int32_t COLA, std::int32_t LIGB, std::int32_t COLB)
 {
     (void)LIGB;
     MATRICE C;
     set_length(C, LIGA, COLB);
+    if (multiply_matrices(A, B, C, LIGA, COLA, COLB)) return C;
     for (std::int32_t I = 0; I < LIGA; ++I) {
         for (std::int32_t J = 0; J < COLB; ++J) {
             double S = 0.0;

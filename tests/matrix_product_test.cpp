@@ -1,0 +1,410 @@
+// The fast matrix product against the plain loop: the same bits in every
+// element, the same sticky flags, and the same first trap.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fault.h"
+#include "fp_control.h"
+#include "frame_state.h"
+#include "matrix_product.h"
+
+namespace {
+
+constexpr std::uint32_t all_masked = 0x1F80;
+constexpr std::uint16_t x87_all_masked = 0x037F;
+
+// The plain loop as the program runs it. Its operation order is fixed by its
+// source; which operand each mulsd and addsd takes first is not, and decides
+// which NaN survives when both are NaN. The compiler takes a[i][k] first in
+// the program's loop, and here b[k][j] when left to itself: these two pin the
+// program's order, a[i][k] × b[k][j] and then s + product.
+double rounded_product(double a, double b)
+{
+    asm("mulsd %1, %0" : "+x"(a) : "xm"(b));
+    return a;
+}
+
+double rounded_sum(double s, double product)
+{
+    asm("addsd %1, %0" : "+x"(s) : "xm"(product));
+    return s;
+}
+
+__attribute__((noinline)) void plain_product(const real_matrix& a, const real_matrix& b,
+                                             real_matrix& c, std::int32_t rows, std::int32_t inner,
+                                             std::int32_t columns)
+{
+    for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t j = 0; j < columns; ++j) {
+            double s = 0.0;
+            for (std::int32_t k = 0; k < inner; ++k)
+                s = rounded_sum(s, rounded_product(a[i][k], b[k][j]));
+            c[i][j] = s;
+        }
+    }
+}
+
+// A matrix sized as the program sizes it, each element from `next`.
+template <class Next> real_matrix make_matrix(std::int32_t rows, std::int32_t columns, Next next)
+{
+    real_matrix m;
+    set_length(m, rows, columns);
+    for (std::int32_t i = 0; i < rows; ++i)
+        for (std::int32_t j = 0; j < columns; ++j) m[i][j] = next();
+    return m;
+}
+
+// A product matrix filled with a value that no product gives here, so that an
+// element left unwritten shows.
+real_matrix product_matrix(std::int32_t rows, std::int32_t columns)
+{
+    return make_matrix(rows, columns, [] { return -12345.0; });
+}
+
+constexpr double inf = __builtin_inf();
+
+double quiet_nan(std::uint64_t payload, bool negative)
+{
+    return std::bit_cast<double>((negative ? 0xFFF8000000000000u : 0x7FF8000000000000u) |
+                                 (payload & 0x0007FFFFFFFFFFFFu));
+}
+
+// Values of every kind: ordinary numbers over a wide range of exponents, and
+// with probability `special` one of the values that the IEEE rules treat apart.
+class value_source {
+  public:
+    value_source(unsigned seed, double special) : random_(seed), special_(special) {}
+
+    double operator()()
+    {
+        if (std::uniform_real_distribution<double>(0, 1)(random_) >= special_) {
+            const double mantissa = std::uniform_real_distribution<double>(-1, 1)(random_);
+            return std::ldexp(mantissa, std::uniform_int_distribution<int>(-8, 8)(random_));
+        }
+        const std::uint64_t payload = random_();
+        switch (random_() % 12) {
+        case 0:
+            return 0.0;
+        case 1:
+            return -0.0;
+        case 2:
+            return inf;
+        case 3:
+            return -inf;
+        case 4:
+            return quiet_nan(payload, false);
+        case 5:
+            return quiet_nan(payload, true);
+        case 6: // signalling: the quiet bit clear, some payload bit set
+            return std::bit_cast<double>(0x7FF0000000000001u | (payload & 0x8007FFFFFFFFFFFFu));
+        case 7:
+            return std::bit_cast<double>(payload & 0x800FFFFFFFFFFFFFu); // subnormal or zero
+        case 8:
+            return (payload & 1 ? -1 : 1) * DBL_MAX;
+        case 9:
+            return (payload & 1 ? -1e300 : 1e300);
+        case 10:
+            return (payload & 1 ? -DBL_MIN : DBL_MIN);
+        default:
+            return (payload & 1 ? -1e-300 : 1e-300);
+        }
+    }
+
+  private:
+    std::mt19937_64 random_;
+    double special_;
+};
+
+struct shape {
+    std::int32_t rows, inner, columns;
+};
+
+std::string describe(const shape& s)
+{
+    return std::to_string(s.rows) + "x" + std::to_string(s.inner) + "x" + std::to_string(s.columns);
+}
+
+// Sizes around the tiles (6 rows by 4 or 8 columns) and the blocks (144 rows,
+// 256 deep, 4096 columns), empty, single, tall and wide.
+const shape shapes[] = {
+    {0, 0, 0},   {0, 5, 3},    {3, 0, 5},    {4, 5, 0},     {1, 1, 1},
+    {1, 9, 1},   {2, 3, 5},    {6, 8, 8},    {7, 9, 13},    {12, 1, 16},
+    {5, 17, 3},  {11, 256, 9}, {13, 257, 7}, {145, 30, 17}, {150, 600, 21},
+    {300, 4, 3}, {3, 4, 300},  {2, 1000, 2}, {1, 5, 4101},  {64, 64, 64},
+};
+
+class MatrixProduct : public testing::TestWithParam<product_kernel> {
+  protected:
+    void SetUp() override
+    {
+        if (GetParam() == product_kernel::avx && !__builtin_cpu_supports("avx"))
+            GTEST_SKIP() << "no AVX on this processor";
+        set_fp_control(all_masked, x87_all_masked);
+    }
+    void TearDown() override { set_fp_control(all_masked, x87_all_masked); }
+
+    // Runs both products with every condition masked and compares the bits of
+    // every element and the sticky flags left.
+    void expect_same_as_plain_loop(const shape& s, value_source& values)
+    {
+        SCOPED_TRACE(describe(s));
+        const real_matrix a = make_matrix(s.rows, s.inner, std::ref(values));
+        const real_matrix b = make_matrix(s.inner, s.columns, std::ref(values));
+        real_matrix expected = product_matrix(s.rows, s.columns);
+        real_matrix actual = product_matrix(s.rows, s.columns);
+
+        set_fp_control(all_masked, x87_all_masked);
+        plain_product(a, b, expected, s.rows, s.inner, s.columns);
+        const std::uint32_t plain_control = get_mxcsr();
+        set_fp_control(all_masked, x87_all_masked);
+        ASSERT_TRUE(multiply_matrices_with(GetParam(), a, b, actual, s.rows, s.inner, s.columns));
+        EXPECT_EQ(get_mxcsr(), plain_control);
+
+        int mismatches = 0;
+        for (std::int32_t i = 0; i < s.rows; ++i) {
+            for (std::int32_t j = 0; j < s.columns; ++j) {
+                const auto want = std::bit_cast<std::uint64_t>(expected[i][j]);
+                const auto got = std::bit_cast<std::uint64_t>(actual[i][j]);
+                if (want != got && ++mismatches <= 5)
+                    ADD_FAILURE() << "c[" << i << "][" << j << "]: " << std::hex << got
+                                  << " instead of " << want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+};
+
+TEST_P(MatrixProduct, OrdinaryValuesGiveThePlainLoopsBits)
+{
+    value_source values(1, 0.0);
+    for (const shape& s : shapes) expect_same_as_plain_loop(s, values);
+}
+
+// Zeros of both signs, infinities, NaNs of both signs and many payloads
+// (several in one sum), subnormals and values whose products overflow or
+// underflow, sparse and dense.
+TEST_P(MatrixProduct, SpecialValuesGiveThePlainLoopsBitsAndFlags)
+{
+    unsigned seed = 2;
+    for (const double special : {0.01, 0.1, 0.5, 1.0}) {
+        SCOPED_TRACE(special);
+        value_source values(seed++, special);
+        for (const shape& s : shapes) expect_same_as_plain_loop(s, values);
+    }
+}
+
+TEST_P(MatrixProduct, NegativeZeroProductsSumToPositiveZero)
+{
+    const real_matrix a = make_matrix(2, 3, [] { return -0.0; });
+    const real_matrix b = make_matrix(3, 9, [] { return 1.0; });
+    real_matrix c = product_matrix(2, 9);
+    ASSERT_TRUE(multiply_matrices_with(GetParam(), a, b, c, 2, 3, 9));
+    for (std::int32_t i = 0; i < 2; ++i)
+        for (std::int32_t j = 0; j < 9; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(c[i][j]), 0u) << i << "," << j;
+}
+
+// The code of the first trap that `operation` raises under the programs'
+// control and fault handler, 0 for none.
+template <class Operation> std::uint16_t trap_code(Operation operation)
+{
+    install_fault_handler();
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::uint16_t code = 0;
+    set_fp_control(default_fp_control, default_x87_control);
+    try {
+        operation();
+    } catch (const failure_propagation&) {
+        code = pending_exception.fault_code;
+    }
+    set_fp_control(all_masked, x87_all_masked);
+    return code;
+}
+
+// One value put into a (`in_a`) or b at [i][j]; every other element is 1.
+struct planted {
+    bool in_a;
+    std::int32_t i, j;
+    double value;
+};
+
+struct trap_case {
+    const char* name;
+    shape size;
+    std::vector<planted> values;
+    std::uint16_t code;
+};
+
+const trap_case trap_cases[] = {
+    {"product_overflows", {1, 1, 1}, {{true, 0, 0, 1e200}, {false, 0, 0, 1e200}}, 205},
+    {"sum_overflows", {1, 2, 1}, {{true, 0, 0, 1e308}, {true, 0, 1, 1e308}}, 205},
+    {"infinity_times_zero", {1, 1, 1}, {{true, 0, 0, inf}, {false, 0, 0, 0.0}}, 207},
+    {"opposite_infinities_added", {1, 2, 1}, {{true, 0, 0, inf}, {true, 0, 1, -inf}}, 207},
+    // Both in one sum: the lower k decides.
+    {"overflow_then_invalid",
+     {1, 2, 1},
+     {{true, 0, 0, 1e200}, {false, 0, 0, 1e200}, {true, 0, 1, inf}, {false, 1, 0, 0.0}},
+     205},
+    {"invalid_then_overflow",
+     {1, 2, 1},
+     {{true, 0, 0, inf}, {false, 0, 0, 0.0}, {true, 0, 1, 1e200}, {false, 1, 0, 1e200}},
+     207},
+    // In two elements: the first element in row order decides, even though
+    // the other one's trap comes at a lower k.
+    {"invalid_in_an_earlier_column",
+     {1, 2, 2},
+     {{true, 0, 0, 1e200}, {false, 0, 1, 1e200}, {true, 0, 1, inf}, {false, 1, 0, 0.0}},
+     207},
+    {"overflow_in_an_earlier_row",
+     {2, 2, 1},
+     {{true, 0, 1, 1e200}, {false, 1, 0, 1e200}, {true, 1, 0, inf}, {false, 0, 0, 0.0}},
+     205},
+    {"in_an_edge_tile", {8, 2, 11}, {{true, 7, 1, inf}, {false, 1, 10, 0.0}}, 207},
+    {"past_the_first_blocks",
+     {150, 300, 20},
+     {{true, 149, 299, 1e300}, {false, 299, 19, 1e300}},
+     205},
+};
+
+void PrintTo(const trap_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MatrixProductTraps : public testing::TestWithParam<std::tuple<trap_case, product_kernel>> {
+  protected:
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) == product_kernel::avx && !__builtin_cpu_supports("avx"))
+            GTEST_SKIP() << "no AVX on this processor";
+    }
+};
+
+TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
+{
+    const auto& [c, kernel] = GetParam();
+    const shape& s = c.size;
+    real_matrix a = make_matrix(s.rows, s.inner, [] { return 1.0; });
+    real_matrix b = make_matrix(s.inner, s.columns, [] { return 1.0; });
+    for (const planted& p : c.values) (p.in_a ? a : b)[p.i][p.j] = p.value;
+    real_matrix product = product_matrix(s.rows, s.columns);
+
+    bool fast = true;
+    std::uint32_t control_after = 0;
+    EXPECT_EQ(trap_code([&] {
+                  fast = multiply_matrices_with(kernel, a, b, product, s.rows, s.inner, s.columns);
+                  control_after = get_mxcsr();
+              }),
+              0);
+    EXPECT_FALSE(fast);
+    EXPECT_EQ(control_after, default_fp_control);
+
+    const std::uint16_t plain_alone =
+        trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
+    EXPECT_EQ(plain_alone, c.code);
+    // As the program runs it: the fast product, then the plain loop when it fails.
+    EXPECT_EQ(trap_code([&] {
+                  if (!multiply_matrices(a, b, product, s.rows, s.inner, s.columns))
+                      plain_product(a, b, product, s.rows, s.inner, s.columns);
+              }),
+              plain_alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
+                         testing::Combine(testing::ValuesIn(trap_cases),
+                                          testing::Values(product_kernel::sse2,
+                                                          product_kernel::avx)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == product_kernel::avx ? "_avx"
+                                                                                    : "_sse2");
+                         });
+
+// Quiet NaNs, infinities without an invalid operation, subnormal operands and
+// underflow do not trap: the product succeeds under the programs' control and
+// leaves the flags as the plain loop leaves them, the trapped ones clear. The
+// sizes leave partial tiles, whose extra lanes must not meet an infinity with
+// a zero of their own.
+TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
+{
+    const double a_values[] = {quiet_nan(5, true), 1e-310, inf, 1e-200, 3.0};
+    const double b_values[] = {1e-310, 1e-200, 3.0, inf};
+    int next = 0;
+    const real_matrix a = make_matrix(3, 4, [&] { return a_values[next++ % 5]; });
+    const real_matrix b = make_matrix(4, 5, [&] { return b_values[next++ % 4]; });
+    real_matrix expected = product_matrix(3, 5);
+    real_matrix actual = product_matrix(3, 5);
+
+    std::uint32_t plain_control = 0, fast_control = 0;
+    bool fast = false;
+    EXPECT_EQ(trap_code([&] {
+                  plain_product(a, b, expected, 3, 4, 5);
+                  plain_control = get_mxcsr();
+              }),
+              0);
+    EXPECT_EQ(trap_code([&] {
+                  fast = multiply_matrices_with(GetParam(), a, b, actual, 3, 4, 5);
+                  fast_control = get_mxcsr();
+              }),
+              0);
+    EXPECT_TRUE(fast);
+    EXPECT_EQ(fast_control, plain_control);
+    EXPECT_EQ(plain_control & ~(fp_flag_denormal | fp_flag_underflow | fp_flag_precision),
+              default_fp_control);
+    for (std::int32_t i = 0; i < 3; ++i)
+        for (std::int32_t j = 0; j < 5; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual[i][j]),
+                      std::bit_cast<std::uint64_t>(expected[i][j]));
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// In a child process: the address space limited to what is in use now plus
+// 1 MiB, and the heap's free space used up, so that no larger block can be had.
+[[noreturn]] void multiply_without_storage(product_kernel kernel, const real_matrix& a,
+                                           const real_matrix& b, real_matrix& c, std::int32_t rows,
+                                           std::int32_t inner, std::int32_t columns)
+{
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(2);
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(3);
+    while (std::malloc(1 << 20) != nullptr) {
+    }
+    const bool done = multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
+    _exit(!done && get_mxcsr() == all_masked && c[0][0] == -12345.0 ? 0 : 1);
+}
+
+// Without storage for its panels (8 MiB here) the product fails at once and
+// leaves c and the control as they were: the plain loop is left to do the work.
+TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
+{
+    const real_matrix a = make_matrix(144, 256, [] { return 1.0; });
+    const real_matrix b = make_matrix(256, 4096, [] { return 1.0; });
+    real_matrix c = product_matrix(144, 4096);
+    EXPECT_EXIT(multiply_without_storage(GetParam(), a, b, c, 144, 256, 4096),
+                testing::ExitedWithCode(0), "");
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(, MatrixProduct,
+                         testing::Values(product_kernel::sse2, product_kernel::avx),
+                         [](const auto& info) {
+                             return info.param == product_kernel::avx ? "avx" : "sse2";
+                         });
+
+} // namespace

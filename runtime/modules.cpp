@@ -1,4 +1,5 @@
 // The module initialisation, in its fixed order.
+#include "debug_backtrace_line.h"
 #include "fp_control.h"
 #include "frame_state.h"
 #include "start_up.h"
@@ -10,5 +11,6 @@ void initialise_modules(void (*initialise_exception_layer)())
     // The core layer: the standard channels and the I/O result.
     open_standard_channels();
     io_result = 0;
+    initialise_debug_backtrace();
     if (initialise_exception_layer != nullptr) initialise_exception_layer();
 }

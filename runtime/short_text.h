@@ -23,6 +23,7 @@ struct short_text {
     void append(std::string_view s)
     {
         const std::size_t n = s.size() < capacity - length ? s.size() : capacity - length;
+        if (n == 0) return;
         std::memcpy(bytes + length, s.data(), n);
         length = static_cast<std::uint8_t>(length + n);
     }

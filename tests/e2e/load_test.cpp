@@ -104,16 +104,16 @@ TEST(ExhaustedStorage, AtEachSizingStep)
 {
     run_options limited;
     limited.address_space_limit = 512L << 20;
-    auto report = [](int program_callers) {
-        return lines({"An unhandled exception occurred at $ADDRESS:", "EOutOfMemory: Out of memory",
-                      "  $ADDRESS"}) +
-               plain_lines(program_callers + start_up_and_platform_callers) + lines({""});
-    };
+    const std::string out_of_memory = "EOutOfMemory: Out of memory";
 
-    // B's rows: the allocator's address; set_length of the matrix, SAISIE, main.
+    // B's rows: the allocator's address, set_length of the matrix's return
+    // into SAISIE, SAISIE's into main.
     const run_result b = run_program(ormelin, "1\n1\n1\n100000000\n1\n", limited);
     EXPECT_EQ(b.output.substr(b.output.size() - 26), "nombre de colonnes de B : ");
-    EXPECT_EQ(mask_addresses(b.error), report(2));
+    EXPECT_EQ(
+        mask_addresses(b.error),
+        exception_report(out_of_memory, {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                         ormelin_at("main", "SAISIE(B, LIGB, COLB)")}));
     EXPECT_EQ(b.exit_status, 217);
 
     // The product: 20000 rows of no columns times no rows: C is 20000 by 20000.
@@ -121,8 +121,11 @@ TEST(ExhaustedStorage, AtEachSizingStep)
     const std::string before = "nombre de colonnes de B : " + lines({"Matrice"});
     EXPECT_EQ(product.output.substr(product.output.size() - before.size()), before);
     // A row of C: set_length of the row returns into set_length of the
-    // matrix, which returns into PRODUIT, which returns into main.
-    EXPECT_EQ(mask_addresses(product.error), report(3));
+    // matrix (both plain), which returns into PRODUIT, which returns into main.
+    EXPECT_EQ(mask_addresses(product.error),
+              exception_report(out_of_memory, {plain_line, plain_line,
+                                               ormelin_at("PRODUIT", "set_length(C, LIGA, COLB)"),
+                                               ormelin_at("main", "C = PRODUIT(")}));
     EXPECT_EQ(product.exit_status, 217);
 }
 #endif

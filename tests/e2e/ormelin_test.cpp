@@ -16,16 +16,19 @@ const std::string prompt_columns_b = "nombre de colonnes de B : ";
 const std::string prompts_a = prompt_rows_a + prompt_columns_a;
 const std::string prompts_b = prompt_rows_b + prompt_columns_b;
 
-// The unhandled-exception report, with `program_callers` caller lines for the
-// program's own routines outward of the one that detected the failure.
-std::string exception_report(const char* class_and_message, int program_callers)
-{
-    std::string report =
-        lines({"An unhandled exception occurred at $ADDRESS:", class_and_message, "  $ADDRESS"});
-    for (int i = 0; i < program_callers + start_up_and_platform_callers; ++i)
-        report += lines({"  $ADDRESS"});
-    return report + lines({""});
-}
+// Where the reports point: the statements of Ormelin's routines.
+const std::string in_main_reading_rows = ormelin_at("main", "LIGA = static_cast");
+const std::string in_main_ending_first_prompt =
+    ormelin_at("main", "end_write(standard_output); check_io_result();", "nombre de lignes de A");
+const std::string in_saisie_reading = ormelin_at("SAISIE", "M[I][J] = read_real");
+const std::string in_saisie_sizing = ormelin_at("SAISIE", "set_length(M, L, C)");
+const std::string main_calling_saisie_a = ormelin_at("main", "SAISIE(A, LIGA, COLA)");
+const std::string in_produit_summing = ormelin_at("PRODUIT", "S = A[I][K] * B[K][J] + S");
+const std::string in_produit_sizing = ormelin_at("PRODUIT", "set_length(C, LIGA, COLB)");
+const std::string main_calling_produit = ormelin_at("main", "C = PRODUIT(");
+
+const std::string invalid_input = "EInOutError: Invalid input";
+const std::string range_error = "ERangeError: Range check error";
 
 // The whole-number text of the binary64 value nearest to -1e254: 255 characters.
 const char* format_longest()
@@ -72,23 +75,23 @@ const dialogue_case dialogue_cases[] = {
          lines({"Matrice", "Matrice", "", ""}),
      "", 0},
     {"decimal_comma_is_invalid", "1\n1\n2,5\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
-     exception_report("EInOutError: Invalid input", 1), 217},
-    {"invalid_count", "abc\n", prompt_rows_a, exception_report("EInOutError: Invalid input", 0),
-     217},
+     exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}), 217},
+    {"invalid_count", "abc\n", prompt_rows_a,
+     exception_report(invalid_input, {in_main_reading_rows}), 217},
     {"real_read_at_end_of_input", "1\n1\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
-     exception_report("EInOutError: Invalid input", 1), 217},
-    {"negative_rows", "-1\n2\n", prompts_a, exception_report("ERangeError: Range check error", 1),
-     217},
+     exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}), 217},
+    {"negative_rows", "-1\n2\n", prompts_a,
+     exception_report(range_error, {in_saisie_sizing, main_calling_saisie_a}), 217},
     {"negative_columns", "2\n-1\n", prompts_a,
-     exception_report("ERangeError: Range check error", 2), 217},
+     exception_report(range_error, {plain_line, in_saisie_sizing, main_calling_saisie_a}), 217},
     {"rows_wrapping_to_negative", "2147483648\n1\n", prompts_a,
-     exception_report("ERangeError: Range check error", 1), 217},
+     exception_report(range_error, {in_saisie_sizing, main_calling_saisie_a}), 217},
     {"end_of_input_mark", "1\n1\n\x1a\n", prompts_a + lines({"Matrice", "Nouvelle Ligne"}),
-     exception_report("EInOutError: Invalid input", 1), 217},
+     exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}), 217},
     {"byte_order_mark_is_invalid",
      "\xEF\xBB\xBF"
      "1\n",
-     prompt_rows_a, exception_report("EInOutError: Invalid input", 0), 217},
+     prompt_rows_a, exception_report(invalid_input, {in_main_reading_rows}), 217},
 };
 
 class OrmelinDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>> {};
@@ -122,10 +125,10 @@ std::string one_by_one_input(const char* a, const char* b)
 const std::string one_by_one_dialogue = prompts_a + lines({"Matrice", "Nouvelle Ligne"}) +
                                         prompts_b + lines({"Matrice", "Nouvelle Ligne"});
 
-// The product fault report: PRODUIT, then main.
+// The product fault report: PRODUIT's sum, then main's call of PRODUIT.
 std::string product_fault(const char* class_and_message)
 {
-    return exception_report(class_and_message, 1);
+    return exception_report(class_and_message, {in_produit_summing, main_calling_produit});
 }
 
 const dialogue_case product_cases[] = {
@@ -174,7 +177,7 @@ const dialogue_case product_cases[] = {
      "", 0},
     {"negative_product_columns", "1\n0\n0\n-1\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b + lines({"Matrice"}),
-     exception_report("ERangeError: Range check error", 2), 217},
+     exception_report(range_error, {plain_line, in_produit_sizing, main_calling_produit}), 217},
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, OrmelinDialogue,
@@ -197,7 +200,8 @@ TEST(OrmelinLocale, DecimalCommaLocaleShowsACommaInTheExponentForm)
     // Typed numbers do not follow the locale: a decimal comma stays invalid.
     const run_result comma = run_program(ormelin, one_by_one_input("2,5", "1"), options);
     EXPECT_EQ(comma.exit_status, 217);
-    EXPECT_EQ(mask_addresses(comma.error), exception_report("EInOutError: Invalid input", 1));
+    EXPECT_EQ(mask_addresses(comma.error),
+              exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}));
 }
 
 TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
@@ -205,7 +209,8 @@ TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
     run_options options;
     options.output = output_kind::dev_full;
     const run_result r = run_program(ormelin, "1\n", options);
-    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", 0));
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EInOutError: Disk Full", {in_main_ending_first_prompt}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -215,7 +220,8 @@ TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
     options.output = output_kind::closed_pipe;
     const run_result r = run_program(ormelin, "1\n", options);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", 0));
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EInOutError: Disk Full", {in_main_ending_first_prompt}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -225,7 +231,8 @@ TEST(OrmelinFaults, ClosedInputIsAnInvalidHandle)
     options.input = input_kind::closed;
     const run_result r = run_program(ormelin, "", options);
     EXPECT_EQ(r.output, prompt_rows_a);
-    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Invalid file handle", 0));
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EInOutError: Invalid file handle", {in_main_reading_rows}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -235,7 +242,8 @@ TEST(OrmelinFaults, DirectoryAsInputIsAccessDenied)
     options.input = input_kind::directory;
     const run_result r = run_program(ormelin, "", options);
     EXPECT_EQ(r.output, prompt_rows_a);
-    EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Access denied", 0));
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EInOutError: Access denied", {in_main_reading_rows}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -257,12 +265,16 @@ TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)
     options.address_space_limit = 512L << 20;
     const run_result rows = run_program(ormelin, "100000000\n1\n", options);
     EXPECT_EQ(rows.output, prompts_a);
-    EXPECT_EQ(mask_addresses(rows.error), exception_report("EOutOfMemory: Out of memory", 2));
+    EXPECT_EQ(mask_addresses(rows.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, in_saisie_sizing, main_calling_saisie_a}));
     EXPECT_EQ(rows.exit_status, 217);
 
     const run_result columns = run_program(ormelin, "1\n100000000\n", options);
     EXPECT_EQ(columns.output, prompts_a);
-    EXPECT_EQ(mask_addresses(columns.error), exception_report("EOutOfMemory: Out of memory", 3));
+    EXPECT_EQ(mask_addresses(columns.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, plain_line, in_saisie_sizing, main_calling_saisie_a}));
     EXPECT_EQ(columns.exit_status, 217);
 
     const run_result second = run_program(ormelin, "1\n1\n1\n1\n100000000\n", options);

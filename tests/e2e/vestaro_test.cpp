@@ -23,19 +23,35 @@ std::string element_line(int index, const std::string& text)
     return lines({"valeur numero " + std::to_string(index) + " = " + text});
 }
 
-// The run-time error report on standard error: the error's line, then the
-// callers by the frame chain (the program's routines, then the start-up code).
-std::string error_report(int code, int program_callers)
+// Where the reports point: the statements of Vestaro's routines.
+const std::string in_main_reading_size = vestaro_at("main", "N = static_cast");
+const std::string in_main_ending_size_prompt =
+    vestaro_at("main", "end_write(standard_output); check_io_result();", "Taille du tableau");
+const std::string in_main_sizing = vestaro_at("main", "set_length(T, N)");
+const std::string in_saisie_reading = vestaro_at("SAISIE", "T[I] = read_real");
+const std::string main_calling_saisie = vestaro_at("main", "SAISIE(T);");
+const std::string in_moyenne_summing = vestaro_at("MOYENNE", "SOMME = SOMME + T[I]");
+// When the faulting addition begins its row of the line table the report,
+// which takes the row strictly below the address, names the line before.
+const std::string in_moyenne_before_sum = vestaro_at("MOYENNE", "double SOMME = 0.0;");
+const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "return SOMME /");
+const std::string main_calling_moyenne = vestaro_at("main", "MOYENNE(T)");
+
+// The run-time error report on standard error: the error's line and the
+// callers by the frame chain, the last of them the return into the start-up
+// code.
+std::string error_report(int code, std::initializer_list<std::string> program_lines)
 {
-    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS", "  $ADDRESS"}) +
-           plain_lines(program_callers + 1) + lines({""});
+    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS"}) +
+           lines(program_lines) + lines({plain_line, ""});
 }
 
 // The report of a floating-point trap in MOYENNE, on standard output.
-std::string average_fault(int code)
+std::string average_fault(int code, const std::string& in_moyenne)
 {
-    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS", "  $ADDRESS"}) +
-           plain_lines(1 + start_up_and_platform_callers) + lines({""});
+    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS", in_moyenne,
+                  main_calling_moyenne}) +
+           plain_lines(start_up_and_platform_callers) + lines({""});
 }
 
 const std::string infinity_text = std::string(20, ' ') + "+Inf";
@@ -104,24 +120,22 @@ const dialogue_case dialogue_cases[] = {
          element_line(1, " 2.0000000000000000E+000") + element_line(2, " 3.0000000000000000E+000") +
          average_prompt + lines({" 2.0000000000000000E+000"}),
      "", 0},
-    {"empty_array", "0\n", size_prompt + average_prompt + average_fault(207), "", 207},
-    {"end_of_input_at_the_size", "", size_prompt + average_prompt + average_fault(207), "", 207},
-    {"opposite_infinities", "2\ninf\n-inf\n",
-     size_prompt + prompts(2) + element_line(0, infinity_text) +
-         element_line(1, std::string(20, ' ') + "-Inf") + average_prompt + average_fault(207),
+    {"empty_array", "0\n", size_prompt + average_prompt + average_fault(207, in_moyenne_dividing),
      "", 207},
-    {"sum_overflows", "2\n1e308\n1e308\n",
-     size_prompt + prompts(2) + element_line(0, " 1.0000000000000000E+308") +
-         element_line(1, " 1.0000000000000000E+308") + average_prompt + average_fault(205),
-     "", 205},
-    {"negative_size", "-1\n", size_prompt, error_report(201, 0), 201},
-    {"size_wrapping_to_negative", "2147483648\n", size_prompt, error_report(201, 0), 201},
-    {"size_of_all_ones", "4294967295\n", size_prompt, error_report(201, 0), 201},
-    {"invalid_size", "abc\n", size_prompt, error_report(106, 0), 106},
-    {"real_as_size", "3.0\n", size_prompt, error_report(106, 0), 106},
-    {"decimal_comma_element", "2\n1\n2,5\n", size_prompt + prompts(2), error_report(106, 1), 106},
-    {"invalid_element", "1\n1e\n", size_prompt + prompts(1), error_report(106, 1), 106},
-    {"element_at_end_of_input", "2\n1\n", size_prompt + prompts(2), error_report(106, 1), 106},
+    {"end_of_input_at_the_size", "",
+     size_prompt + average_prompt + average_fault(207, in_moyenne_dividing), "", 207},
+    {"negative_size", "-1\n", size_prompt, error_report(201, {in_main_sizing}), 201},
+    {"size_wrapping_to_negative", "2147483648\n", size_prompt, error_report(201, {in_main_sizing}),
+     201},
+    {"size_of_all_ones", "4294967295\n", size_prompt, error_report(201, {in_main_sizing}), 201},
+    {"invalid_size", "abc\n", size_prompt, error_report(106, {in_main_reading_size}), 106},
+    {"real_as_size", "3.0\n", size_prompt, error_report(106, {in_main_reading_size}), 106},
+    {"decimal_comma_element", "2\n1\n2,5\n", size_prompt + prompts(2),
+     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+    {"invalid_element", "1\n1e\n", size_prompt + prompts(1),
+     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+    {"element_at_end_of_input", "2\n1\n", size_prompt + prompts(2),
+     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
 };
 
 class VestaroDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>> {};
@@ -146,12 +160,45 @@ INSTANTIATE_TEST_SUITE_P(, VestaroDialogue,
                                                                                  : "_pipe");
                          });
 
+// A trap in MOYENNE's sum, reported after "Moyenne = " on standard output.
+// Which of two lines the sum's address gets depends on the code generated
+// (see in_moyenne_before_sum); both name MOYENNE, then main.
+TEST(VestaroFaults, TrapInTheSumNamesMoyenne)
+{
+    struct sum_case {
+        const char* input;
+        std::string elements;
+        int code;
+    };
+    const sum_case cases[] = {
+        {"2\ninf\n-inf\n",
+         element_line(0, infinity_text) + element_line(1, std::string(20, ' ') + "-Inf"), 207},
+        {"2\n1e308\n1e308\n",
+         element_line(0, " 1.0000000000000000E+308") + element_line(1, " 1.0000000000000000E+308"),
+         205},
+    };
+    for (const sum_case& c : cases) {
+        for (input_kind kind : {input_kind::file, input_kind::pipe}) {
+            run_options options;
+            options.input = kind;
+            const run_result r = run_program(vestaro, c.input, options);
+            const std::string shown = mask_addresses(r.output);
+            const std::string before = size_prompt + prompts(2) + c.elements + average_prompt;
+            EXPECT_TRUE(shown == before + average_fault(c.code, in_moyenne_summing) ||
+                        shown == before + average_fault(c.code, in_moyenne_before_sum))
+                << shown;
+            EXPECT_EQ(r.error, "");
+            EXPECT_EQ(r.exit_status, c.code);
+        }
+    }
+}
+
 TEST(VestaroFaults, FullOutputDeviceIsDiskFull)
 {
     run_options options;
     options.output = output_kind::dev_full;
     const run_result r = run_program(vestaro, "1\n", options);
-    EXPECT_EQ(mask_addresses(r.error), error_report(101, 0));
+    EXPECT_EQ(mask_addresses(r.error), error_report(101, {in_main_ending_size_prompt}));
     EXPECT_EQ(r.exit_status, 101);
 }
 
@@ -161,7 +208,7 @@ TEST(VestaroFaults, ClosedInputIsAnInvalidHandle)
     options.input = input_kind::closed;
     const run_result r = run_program(vestaro, "", options);
     EXPECT_EQ(r.output, size_prompt);
-    EXPECT_EQ(mask_addresses(r.error), error_report(6, 0));
+    EXPECT_EQ(mask_addresses(r.error), error_report(6, {in_main_reading_size}));
     EXPECT_EQ(r.exit_status, 6);
 }
 
@@ -181,9 +228,8 @@ TEST(VestaroFaults, ExhaustedStorageIs203)
     options.address_space_limit = 512L << 20;
     const run_result r = run_program(vestaro, "2147483647\n", options);
     EXPECT_EQ(r.output, size_prompt);
-    // The allocator's address, then the size-setting routine's caller (main)
-    // and the start-up code.
-    EXPECT_EQ(mask_addresses(r.error), error_report(203, 1));
+    // The allocator's address, then main's call of the size-setting routine.
+    EXPECT_EQ(mask_addresses(r.error), error_report(203, {plain_line, in_main_sizing}));
     EXPECT_EQ(r.exit_status, 203);
 }
 #endif

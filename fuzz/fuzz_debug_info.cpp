@@ -1,0 +1,30 @@
+// Arbitrary bytes as an ELF file held in memory: the last 8 bytes of the input
+// are the file address looked up (little-endian), the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "debug_backtrace_line.h"
+#include "elf_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 8) return 0;
+    std::uint64_t address = 0;
+    std::memcpy(&address, data + size - 8, sizeof address);
+    const byte_span file(data, size - 8);
+
+    // Every byte of a found text is read, so a text reaching outside the
+    // input shows under the address sanitizer.
+    volatile char sink = 0;
+    const source_position found = find_source_position_in_file(file, address);
+    for (char c : found.routine) sink = c;
+    for (char c : found.file) sink = c;
+
+    debug_link link;
+    if (read_debug_link(file, link)) {
+        for (char c : link.name) sink = c;
+    }
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,578 @@
+// Source-line back-trace lines: the fixture program and its stripped, linked
+// and damaged copies, run as processes; lookups in fixture files held in
+// memory; and the line program and attribute forms on small hand-made units.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "backtrace_line.h"
+#include "debug_backtrace_line.h"
+#include "dwarf_line.h"
+#include "dwarf_units.h"
+#include "elf_image.h"
+#include "frame_state.h"
+
+namespace {
+
+const std::string fixtures = BACKTRACE_FIXTURES;
+const std::string fixture_file = "backtrace_fixture.cpp";
+const std::string library_file = "backtrace_library.cpp";
+
+// One line of the fixture's output.
+struct site {
+    std::string kind; // "return", "library" (a return in the shared library), "start", "outside"
+    std::string routine;
+    int line = 0;
+    std::uintptr_t address = 0;
+    std::uint64_t file_address = 0;
+    std::string text; // the back-trace line
+};
+
+struct fixture_run {
+    int status = -1;
+    std::vector<site> sites;
+};
+
+fixture_run run_fixture(const std::string& name)
+{
+    fixture_run run;
+    FILE* pipe = popen((fixtures + "/" + name + " sites").c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        site s;
+        std::istringstream fields(line);
+        std::string number, address, file_address;
+        std::getline(fields, s.kind, '\t');
+        std::getline(fields, s.routine, '\t');
+        std::getline(fields, number, '\t');
+        std::getline(fields, address, '\t');
+        std::getline(fields, file_address, '\t');
+        std::getline(fields, s.text);
+        s.line = std::stoi(number);
+        s.address = std::stoull(address, nullptr, 16);
+        s.file_address = std::stoull(file_address, nullptr, 16);
+        run.sites.push_back(s);
+    }
+    return run;
+}
+
+std::string plain(std::uintptr_t address)
+{
+    return std::string(plain_backtrace_line(address).view());
+}
+
+// The full line of a return site, cut at 255 characters as the maker cuts it.
+std::string full_line(const site& s)
+{
+    const std::string line = plain(s.address) + "  " + s.routine + ",  line " +
+                             std::to_string(s.line) + " of " +
+                             (s.kind == "library" ? library_file : fixture_file);
+    return line.substr(0, short_text::capacity);
+}
+
+std::vector<std::uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool file_exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+// Sites a healthy run records: 6 returns, 1 library, 1 start, 2 outside.
+constexpr std::size_t site_total = 10;
+
+TEST(BacktraceFixture, ProgramRoutinesGetNameLineAndFile)
+{
+    // Built by g++ in three DWARF versions, by clang with its indexed forms,
+    // and stripped with the debug file found beside it or in .debug/.
+    for (const char* name : {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4",
+                             "backtrace_fixture_dwarf2", "clang", "linked", "linked_subfolder"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "clang" && !file_exists(fixtures + "/clang")) continue;
+        const fixture_run run = run_fixture(name);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.sites.size(), site_total);
+        for (const site& s : run.sites) {
+            SCOPED_TRACE(s.text);
+            if (s.kind == "return" || s.kind == "library") {
+                EXPECT_EQ(s.text, full_line(s));
+            } else if (s.kind == "start") {
+                // The start itself lies in no routine (start < address < end).
+                EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
+                EXPECT_EQ(s.text.find(s.routine), std::string::npos);
+            } else {
+                EXPECT_EQ(s.text, plain(s.address));
+            }
+        }
+    }
+}
+
+TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    int long_names = 0;
+    for (const site& s : run.sites) {
+        EXPECT_LE(s.text.size(), short_text::capacity);
+        if (s.routine.size() > 200) {
+            ++long_names;
+            EXPECT_EQ(s.text.size(), short_text::capacity);
+            EXPECT_EQ(s.text, full_line(s));
+        }
+    }
+    EXPECT_EQ(long_names, 1);
+}
+
+TEST(BacktraceFixture, NoUsableDebugInformationGivesPlainLines)
+{
+    // Stripped without a link; linked to a debug file changed since the link.
+    // The shared library keeps its own debug information.
+    for (const char* name : {"stripped", "linked_wrong_crc"}) {
+        SCOPED_TRACE(name);
+        const fixture_run run = run_fixture(name);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.sites.size(), site_total);
+        for (const site& s : run.sites)
+            EXPECT_EQ(s.text, s.kind == "library" ? full_line(s) : plain(s.address));
+    }
+}
+
+TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
+{
+    enum expectation { plain_lines, names_only, bounded };
+    struct damaged {
+        const char* name;
+        expectation expected;
+    };
+    const damaged copies[] = {
+        {"truncated_info", plain_lines}, {"truncated_aranges", plain_lines},
+        {"truncated_line", names_only},  {"truncated_abbrev", bounded},
+        {"garbage_info", bounded},       {"garbage_abbrev", bounded},
+        {"garbage_line", bounded},       {"garbage_aranges", bounded},
+        {"garbage_str", bounded},        {"garbage_line_str", bounded},
+        {"garbage_rnglists", bounded},
+    };
+    for (const damaged& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const fixture_run run = run_fixture(copy.name);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.sites.size(), site_total);
+        for (const site& s : run.sites) {
+            SCOPED_TRACE(s.text);
+            EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
+            EXPECT_LE(s.text.size(), short_text::capacity);
+            if (s.kind == "library") {
+                EXPECT_EQ(s.text, full_line(s));
+            } else if (s.kind == "outside" || copy.expected == plain_lines) {
+                EXPECT_EQ(s.text, plain(s.address));
+            } else if (copy.expected == names_only && s.kind == "return") {
+                EXPECT_EQ(s.text, (plain(s.address) + "  " + s.routine).substr(0, 255));
+            }
+        }
+    }
+}
+
+TEST(BacktraceFixture, FileHeldInMemoryGivesTheSameAnswers)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf4");
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::uint8_t> file = read_file(fixtures + "/backtrace_fixture_dwarf4");
+    for (const site& s : run.sites) {
+        if (s.kind != "return") continue;
+        const source_position found = find_source_position_in_file(file, s.file_address);
+        EXPECT_EQ(found.routine, s.routine);
+        EXPECT_EQ(found.file, fixture_file);
+        EXPECT_EQ(found.line, static_cast<std::uint64_t>(s.line));
+    }
+    // The file's own addresses, not the run's: a run-time address finds nothing.
+    EXPECT_TRUE(find_source_position_in_file(file, run.sites.front().address).routine.empty());
+}
+
+// A copy of a fixture file whose sections can be damaged in place.
+struct elf_copy {
+    std::vector<std::uint8_t> bytes;
+
+    Elf64_Shdr header(int index) const
+    {
+        Elf64_Ehdr file;
+        std::memcpy(&file, bytes.data(), sizeof file);
+        Elf64_Shdr section;
+        std::memcpy(&section, bytes.data() + file.e_shoff + index * sizeof section, sizeof section);
+        return section;
+    }
+
+    // The index of the section called `name`, or -1.
+    int find(const char* name) const
+    {
+        Elf64_Ehdr file;
+        std::memcpy(&file, bytes.data(), sizeof file);
+        const Elf64_Shdr names = header(file.e_shstrndx);
+        for (int i = 1; i < file.e_shnum; ++i) {
+            const char* n =
+                reinterpret_cast<const char*>(bytes.data()) + names.sh_offset + header(i).sh_name;
+            if (std::strcmp(n, name) == 0) return i;
+        }
+        return -1;
+    }
+
+    void set_size(int index, std::uint64_t size)
+    {
+        Elf64_Ehdr file;
+        std::memcpy(&file, bytes.data(), sizeof file);
+        Elf64_Shdr section = header(index);
+        section.sh_size = size;
+        std::memcpy(bytes.data() + file.e_shoff + index * sizeof section, &section, sizeof section);
+    }
+};
+
+// True when `text` is empty or lies inside `file`: a found text never points elsewhere.
+bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
+{
+    const auto* begin = reinterpret_cast<const char*>(file.data());
+    return text.empty() ||
+           (text.data() >= begin && text.data() + text.size() <= begin + file.size());
+}
+
+TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    // ranges_lost: every line, and the names of all routines but the one in two parts.
+    enum expectation { nothing, names_only, ranges_lost, anything };
+    struct cut {
+        const char* section;
+        int kept; // bytes kept; -1: all but the last, -3: a third
+        expectation expected;
+    };
+    const cut cuts[] = {
+        {".debug_info", 1, nothing},     {".debug_info", -1, nothing},
+        {".debug_aranges", -1, nothing}, {".debug_abbrev", 1, nothing},
+        {".debug_abbrev", -3, anything}, {".debug_line", 7, names_only},
+        {".debug_line", -1, names_only}, {".debug_line_str", 1, names_only},
+        {".debug_str", -3, anything},    {".debug_rnglists", 1, ranges_lost},
+    };
+    for (const cut& c : cuts) {
+        const int index = original.find(c.section);
+        ASSERT_GT(index, 0) << c.section;
+        const std::uint64_t size = original.header(index).sh_size;
+        const std::uint64_t kept = c.kept == -1 ? size - 1 : c.kept == -3 ? size / 3 : c.kept;
+        SCOPED_TRACE(std::string(c.section) + " cut to " + std::to_string(kept));
+        elf_copy copy = original;
+        copy.set_size(index, kept);
+        for (const site& s : run.sites) {
+            if (s.kind != "return") continue;
+            const source_position found = find_source_position_in_file(copy.bytes, s.file_address);
+            EXPECT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes));
+            if (c.expected == anything) continue;
+            const bool named =
+                c.expected == names_only || (c.expected == ranges_lost && s.routine != "DIVISER");
+            EXPECT_EQ(found.routine, named ? s.routine : "");
+            EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
+        }
+    }
+}
+
+TEST(DamagedFile, GarbageInDebugSectionsIsReadSafely)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    std::uint64_t state = 12345;
+    auto next_random = [&] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    for (const char* name : {".debug_info", ".debug_abbrev", ".debug_line", ".debug_aranges",
+                             ".debug_rnglists", ".debug_line_str"}) {
+        const Elf64_Shdr section = original.header(original.find(name));
+        for (int round = 0; round < 60; ++round) {
+            elf_copy copy = original;
+            // A few bytes changed anywhere in the section, as damage on disk would.
+            for (int k = 0; k < 1 + round % 4; ++k)
+                copy.bytes[section.sh_offset + next_random() % section.sh_size] =
+                    static_cast<std::uint8_t>(next_random());
+            for (const site& s : run.sites) {
+                const source_position found =
+                    find_source_position_in_file(copy.bytes, s.file_address);
+                ASSERT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes))
+                    << name << " round " << round;
+            }
+        }
+    }
+}
+
+TEST(InProcess, AddressesWithoutDebugInformationGivePlainLines)
+{
+    // This test program and the C library carry no debug information.
+    const auto own = reinterpret_cast<std::uintptr_t>(&plain) + 4;
+    // The C library's own write: under the sanitizers the default lookup finds
+    // their interceptor, which has debug information.
+    void* c_library = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(c_library, nullptr);
+    const auto library = reinterpret_cast<std::uintptr_t>(dlsym(c_library, "write")) + 4;
+    for (std::uintptr_t address : {own, library, std::uintptr_t{0}, ~std::uintptr_t{0}})
+        EXPECT_EQ(debug_backtrace_line(address).view(), plain(address));
+}
+
+short_text marker_line(std::uintptr_t)
+{
+    return {};
+}
+
+TEST(InProcess, InitialisationInstallsTheMakerAndLinesKeepTheHook)
+{
+    const backtrace_line_maker saved = format_backtrace_line;
+    initialise_debug_backtrace();
+    EXPECT_EQ(format_backtrace_line, &debug_backtrace_line);
+    format_backtrace_line = marker_line;
+    debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain));
+    EXPECT_EQ(format_backtrace_line, &marker_line);
+    format_backtrace_line = saved;
+}
+
+TEST(DebugLink, CrcIsTheIso3309Crc32)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(debug_link_crc({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
+              0xcbf43926u);
+    EXPECT_EQ(debug_link_crc({}), 0u);
+}
+
+TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)
+{
+    const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");
+    const std::vector<std::uint8_t> debug_file = read_file(fixtures + "/linked.debug");
+    debug_link link;
+    ASSERT_TRUE(read_debug_link(image, link));
+    EXPECT_EQ(link.name, "linked.debug");
+    EXPECT_EQ(link.crc, debug_link_crc(debug_file));
+    debug_sections sections;
+    EXPECT_TRUE(read_debug_sections(image, sections));
+    EXPECT_FALSE(sections.complete());
+    EXPECT_TRUE(read_debug_sections(debug_file, sections) && sections.complete());
+}
+
+// Little-endian bytes for hand-made DWARF.
+struct byte_writer {
+    std::vector<std::uint8_t> bytes;
+
+    byte_writer& u8(std::uint64_t v)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    byte_writer& fixed(std::uint64_t v, int size)
+    {
+        for (int i = 0; i < size; ++i) u8(v >> (8 * i));
+        return *this;
+    }
+    byte_writer& u16(std::uint64_t v) { return fixed(v, 2); }
+    byte_writer& u32(std::uint64_t v) { return fixed(v, 4); }
+    byte_writer& u64(std::uint64_t v) { return fixed(v, 8); }
+    byte_writer& uleb(std::uint64_t v)
+    {
+        do {
+            u8((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            v >>= 7;
+        } while (v != 0);
+        return *this;
+    }
+    byte_writer& sleb(std::int64_t v)
+    {
+        for (bool more = true; more;) {
+            const std::uint8_t low = v & 0x7f;
+            v >>= 7;
+            more = !((v == 0 && (low & 0x40) == 0) || (v == -1 && (low & 0x40) != 0));
+            u8(low | (more ? 0x80 : 0));
+        }
+        return *this;
+    }
+    byte_writer& text(const char* s)
+    {
+        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+        return *this;
+    }
+    byte_writer& append(const byte_writer& other)
+    {
+        bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+        return *this;
+    }
+    // `body` preceded by its 32-bit length.
+    byte_writer& unit(const byte_writer& body) { return u32(body.bytes.size()).append(body); }
+};
+
+// A DWARF 4 line table with two sequences:
+//   0x1000 line 10 of dir/first.c, 0x1010 line 20 of second.c, end 0x1020;
+//   0x2000 line 30, 0x2000 line 31, 0x2004 line 33 (a special opcode), end 0x2008.
+std::vector<std::uint8_t> hand_made_line_table()
+{
+    byte_writer header;
+    header.u8(1).u8(1).u8(1).u8(-5).u8(14).u8(13); // minimum length .. opcode base
+    for (int operands : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) header.u8(operands);
+    header.u8(0); // no include directories
+    header.text("dir/first.c").uleb(0).uleb(0).uleb(0);
+    header.text("second.c").uleb(0).uleb(0).uleb(0);
+    header.u8(0);
+
+    byte_writer program;
+    auto set_address = [&](std::uint64_t a) { program.u8(0).uleb(9).u8(2).u64(a); };
+    auto end_sequence = [&] { program.u8(0).uleb(1).u8(1); };
+    set_address(0x1000);
+    program.u8(3).sleb(9).u8(1);             // line 10, copy
+    program.u8(2).uleb(0x10).u8(3).sleb(10); // 0x1010, line 20
+    program.u8(4).uleb(2).u8(1);             // file 2, copy
+    program.u8(2).uleb(0x10);                // 0x1020
+    end_sequence();
+    set_address(0x2000);
+    program.u8(3).sleb(29).u8(1).u8(3).sleb(1).u8(1); // line 30, line 31 at the same address
+    program.u8(13 + (2 + 5) + 14 * 4);                // special: address + 4, line + 2
+    program.u8(2).uleb(4);
+    end_sequence();
+
+    byte_writer body;
+    body.u16(4).u32(header.bytes.size()).append(header).append(program);
+    return byte_writer().unit(body).bytes;
+}
+
+TEST(LineProgram, RowStrictlyBelowWithinItsSequence)
+{
+    const std::vector<std::uint8_t> line_section = hand_made_line_table();
+    debug_sections sections;
+    sections.line = line_section;
+    dwarf_unit unit;
+    unit.line_offset = 0;
+    struct lookup {
+        std::uint64_t address;
+        std::uint64_t line; // 0: no row
+        const char* file;
+    };
+    const lookup cases[] = {
+        {0x0fff, 0, ""},          {0x1000, 0, ""},          // before and at the first row
+        {0x1001, 10, "first.c"},  {0x1010, 10, "first.c"},  // a return address at a new row
+        {0x1011, 20, "second.c"}, {0x1020, 20, "second.c"}, // the end address: last row
+        {0x1021, 0, ""},          {0x2001, 31, "first.c"},  // the last of rows at one address
+        {0x2004, 31, "first.c"},  {0x2005, 33, "first.c"},
+        {0x2008, 33, "first.c"},  {0x2009, 0, ""},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(c.address);
+        const line_position found = find_line(sections, unit, c.address);
+        EXPECT_EQ(found.found, c.line != 0);
+        EXPECT_EQ(found.line, c.line);
+        EXPECT_EQ(found.file, c.file);
+    }
+}
+
+// A DWARF 5 unit in the indexed forms (strx1, addrx1, rnglistx), with
+// implicit_const, data16 and indirect values to pass, an abbreviation code
+// too high for a direct index, a definition named through its declaration,
+// and an entry of an unknown form.
+struct hand_made_unit {
+    byte_writer info, abbrev, str, line_str, str_offsets, addr, rnglists;
+    debug_sections sections() const
+    {
+        debug_sections s;
+        s.info = info.bytes;
+        s.abbrev = abbrev.bytes;
+        s.str = str.bytes;
+        s.line_str = line_str.bytes;
+        s.str_offsets = str_offsets.bytes;
+        s.addr = addr.bytes;
+        s.rnglists = rnglists.bytes;
+        return s;
+    }
+};
+
+hand_made_unit make_unit()
+{
+    hand_made_unit u;
+    u.str.text("PREMIER");
+    u.line_str.text("DEUXIEME");
+    u.str_offsets.unit(byte_writer().u16(5).u16(0).u32(0));    // base 8: string 0 at offset 0
+    u.addr.unit(byte_writer().u16(5).u8(8).u8(0).u64(0x1000)); // base 8: address 0
+    // Base 12; list 0 at base + 4: [0x2000, 0x2010) and [0x3000, 0x3010).
+    byte_writer lists;
+    lists.u16(5).u8(8).u8(0).u32(1);    // version, address size, no segments, one offset
+    lists.u32(4);                       // list 0
+    lists.u8(7).u64(0x2000).uleb(0x10); // start_length
+    lists.u8(5).u64(0x3000);            // base_address
+    lists.u8(4).uleb(0).uleb(0x10);     // offset_pair
+    lists.u8(0);                        // end_of_list
+    u.rnglists.unit(lists);
+
+    u.abbrev.uleb(1).uleb(0x11).u8(1); // compile unit
+    u.abbrev.uleb(0x72).uleb(0x17).uleb(0x73).uleb(0x17).uleb(0x74).uleb(0x17).uleb(0).uleb(0);
+    u.abbrev.uleb(2000).uleb(0x2e).u8(0);    // subprogram: indexed name and address, a high code
+    u.abbrev.uleb(0x3a).uleb(0x21).sleb(-3); // decl_file, implicit_const
+    u.abbrev.uleb(0x1c).uleb(0x1e);          // const_value, data16
+    u.abbrev.uleb(0x49).uleb(0x16);          // type, indirect
+    u.abbrev.uleb(0x03).uleb(0x25).uleb(0x11).uleb(0x29).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
+    u.abbrev.uleb(3).uleb(0x2e).u8(0); // declaration, named by a line string
+    u.abbrev.uleb(0x03).uleb(0x1f).uleb(0x3c).uleb(0x19).uleb(0).uleb(0);
+    u.abbrev.uleb(4).uleb(0x2e).u8(0); // definition: ranges and the declaration it completes
+    u.abbrev.uleb(0x55).uleb(0x23).uleb(0x47).uleb(0x13).uleb(0).uleb(0);
+    u.abbrev.uleb(5).uleb(0x2e).u8(0); // an unknown form
+    u.abbrev.uleb(0x03).uleb(0x7f).uleb(0).uleb(0);
+    u.abbrev.uleb(0);
+
+    byte_writer entries;
+    entries.uleb(1).u32(8).u32(8).u32(12);
+    entries.uleb(2000);
+    for (int i = 0; i < 16; ++i) entries.u8(0xee); // data16
+    entries.uleb(0x0b).u8(0x42);                   // indirect: data1
+    entries.u8(0).u8(0).u32(0x100);                // name 0, address 0, size
+    const std::uint64_t declaration = 12 + entries.bytes.size();
+    entries.uleb(3).u32(0);
+    entries.uleb(4).uleb(0).u32(declaration);
+    entries.uleb(5).u8(0x99);
+    entries.uleb(2000);
+    for (int i = 0; i < 16; ++i) entries.u8(0);
+    entries.uleb(0x0b).u8(0).u8(0).u8(0).u32(0x5000); // unreachable past the unknown form
+    entries.uleb(0);
+    byte_writer body;
+    body.u16(5).u8(1).u8(8).u32(0).append(entries); // version, compile unit, address size, abbrevs
+    u.info.unit(body);
+    return u;
+}
+
+TEST(UnitEntries, SubprogramStrictlyHoldingTheAddressInEveryForm)
+{
+    const hand_made_unit made = make_unit();
+    const debug_sections sections = made.sections();
+    dwarf_unit unit;
+    ASSERT_TRUE(read_unit(sections, 0, unit));
+    struct lookup {
+        std::uint64_t address;
+        const char* routine;
+    };
+    const lookup cases[] = {
+        {0x1001, "PREMIER"},  {0x10ff, "PREMIER"},   {0x1000, ""}, {0x1100, ""}, // strict bounds
+        {0x2008, "DEUXIEME"}, {0x3001, "DEUXIEME"},  {0x2010, ""}, {0x3010, ""},
+        {0x2fff, ""},         {0x1050 + 0x4000, ""}, // only past the entry of unknown form
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(find_routine_name(sections, unit, c.address), c.routine);
+    }
+}
+
+} // namespace

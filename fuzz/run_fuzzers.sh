@@ -1,29 +1,68 @@
 #!/usr/bin/env bash
-# Builds the debug-information fuzz target with clang (libFuzzer, address and
-# undefined-behaviour sanitizers), makes a seed corpus from the back-trace
-# fixture program in several DWARF versions, and runs the target for a
-# bounded time. Exits non-zero when the fuzzer finds a crash, a leak or a
+# Builds the fuzz targets with clang (libFuzzer, address and undefined
+# behaviour sanitizers), makes their seed corpora, and runs each for a
+# bounded time. Exits non-zero when a fuzzer finds a crash, a leak or a
 # timeout; the input that caused it is left in the work folder.
 #
-#   fuzz/run_fuzzers.sh [seconds] [work folder]
+#   fuzz/run_fuzzers.sh [seconds per target] [work folder]
 set -euo pipefail
 
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${2:-$(mktemp -d /tmp/fuzz_debug_info.XXXXXX)}
-mkdir -p "$work/seeds" "$work/corpus"
+work=${2:-$(mktemp -d /tmp/fuzz.XXXXXX)}
 runtime="$top/runtime"
+mkdir -p "$work"
+
+flags=(-std=c++20 -O1 -g -fconstexpr-steps=100000000 -fsanitize=fuzzer,address,undefined
+       -fno-sanitize-recover=undefined -I"$runtime")
+build() { # target, runtime sources...
+    local target=$1
+    shift
+    local sources=()
+    for file in "$@"; do sources+=("$runtime/$file"); done
+    clang++ "${flags[@]}" "$top/fuzz/$target.cpp" "${sources[@]}" -o "$work/$target"
+}
+
+conversion=(integer_token.cpp real_token.cpp decimal_to_binary.cpp)
+texts=(decimal_significand.cpp round_significand.cpp default_real_text.cpp whole_real_text.cpp)
+channel=(text_input.cpp text_channel.cpp system_io.cpp frame_state.cpp backtrace_line.cpp)
 reader=(elf_image.cpp dwarf_abbrev.cpp dwarf_units.cpp dwarf_line.cpp debug_backtrace_line.cpp
         backtrace_line.cpp frame_state.cpp)
-sources=()
-for file in "${reader[@]}"; do sources+=("$runtime/$file"); done
+build fuzz_tokens "${conversion[@]}"
+build fuzz_real_text "${texts[@]}"
+build fuzz_input_channel "${channel[@]}" "${conversion[@]}"
+build fuzz_debug_info "${reader[@]}"
 
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$runtime" "$top/fuzz/fuzz_debug_info.cpp" "${sources[@]}" -o "$work/fuzz_debug_info"
+# Seeds for the tokens: the forms of the number syntax.
+mkdir -p "$work/seeds/fuzz_tokens"
+i=0
+for token in 3 -3 +00003 '$FFFFFFFFFFFFFFFF' 0x1f %101 '&17' 9223372036854775808 2.5 .5 5. \
+    -2.5e-3 1e+ e5 inf -NaN 12345678901234567890123 9007199254740993.0000000001 1e-320 2,5; do
+    printf '%s' "$token" > "$work/seeds/fuzz_tokens/$((i++))"
+done
 
-# Seeds: the fixture's debug information alone (code and symbols removed),
-# followed by the file address of one of its call sites.
-mkdir -p "$work/reader"
+# Seeds for the text forms: bit patterns of telling values.
+mkdir -p "$work/seeds/fuzz_real_text"
+for bits in 0000000000000000 8000000000000000 7ff0000000000000 fff8000000000000 \
+    0000000000000001 000fffffffffffff 3fb999999999999a 3fab22d0e5604189 4010000000000000 \
+    43f0000000000000 7fefffffffffffff 3fdfffffffffffff 4003ffffffffffff c69a4d4ed0dcd5c0; do
+    seed="$work/seeds/fuzz_real_text/$bits"
+    : > "$seed"
+    for j in 14 12 10 8 6 4 2 0; do printf "\\x${bits:$j:2}" >> "$seed"; done
+done
+
+# Seeds for the input channel: an operation count, operations (0 integer,
+# 1 real, 2 line skip), eight bytes choosing the fills, then the stream.
+mkdir -p "$work/seeds/fuzz_input_channel"
+printf '\x05\x00\x02\x01\x02\x02%s' 'abcdefgh' > "$work/seeds/fuzz_input_channel/0"
+printf '1 2 3\r\n4\n' >> "$work/seeds/fuzz_input_channel/0"
+printf '\x03\x01\x02\x01%s' 'ABCDEFGH' > "$work/seeds/fuzz_input_channel/1"
+printf '\n\n  2.5\r\x1a7\n' >> "$work/seeds/fuzz_input_channel/1"
+
+# Seeds for the debug-information reader: a fixture's debug information alone
+# (code and symbols removed) in several DWARF versions, followed by the file
+# address of one of its call sites.
+mkdir -p "$work/seeds/fuzz_debug_info" "$work/reader"
 objects=()
 for file in "${reader[@]}"; do
     g++ -std=c++20 -O2 -g0 -I"$runtime" -c "$runtime/$file" -o "$work/reader/${file%.cpp}.o"
@@ -31,31 +70,31 @@ for file in "${reader[@]}"; do
 done
 g++ -std=c++20 -O2 -g -shared -fPIC "$top/tests/fixtures/backtrace_library.cpp" \
     -o "$work/libbacktrace_fixture_library.so"
-# clang's DWARF 5 brings the indexed forms (strx, addrx, rnglistx).
-for variant in g++:5 g++:4 g++:2 clang++:5; do
-    compiler=${variant%:*}
-    version=${variant#*:}
-    fixture="$work/fixture_${compiler%++}_dwarf$version"
-    aranges=()
-    [ "$compiler" = clang++ ] && aranges=(-gdwarf-aranges) # g++ emits them by default
-    "$compiler" -std=c++20 -O2 -gdwarf-$version "${aranges[@]}" -I"$runtime" -c \
-        "$top/tests/fixtures/backtrace_fixture.cpp" -o "$fixture.o"
-    g++ "$fixture.o" "${objects[@]}" "$work/libbacktrace_fixture_library.so" -Wl,-rpath,"$work" \
-        -o "$fixture"
+for version in 5 4 2; do
+    fixture="$work/fixture_dwarf$version"
+    g++ -std=c++20 -O2 -gdwarf-$version -I"$runtime" "$top/tests/fixtures/backtrace_fixture.cpp" \
+        "${objects[@]}" "$work/libbacktrace_fixture_library.so" -Wl,-rpath,"$work" -ldl -o "$fixture"
     objcopy --only-keep-debug --remove-section=.symtab --remove-section=.strtab \
         --remove-section=.comment "$fixture" "$fixture.debug"
     "$fixture" sites | awk -F'\t' '$1 == "return" { print $5 }' | while read -r address; do
-        seed="$work/seeds/${fixture##*/}_$address"
+        seed="$work/seeds/fuzz_debug_info/dwarf${version}_$address"
         cp "$fixture.debug" "$seed"
         hex=$(printf '%016x' "0x$address")
-        for i in 14 12 10 8 6 4 2 0; do printf "\\x${hex:$i:2}" >> "$seed"; done
+        for j in 14 12 10 8 6 4 2 0; do printf "\\x${hex:$j:2}" >> "$seed"; done
     done
 done
 
 status=0
-"$work/fuzz_debug_info" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" "$work/seeds" || status=$?
-if [ "$status" -ne 0 ]; then
-    echo "fuzz_debug_info failed (status $status); inputs in $work" >&2
-fi
+for target in fuzz_tokens fuzz_real_text fuzz_input_channel fuzz_debug_info; do
+    mkdir -p "$work/corpus/$target"
+    if ! "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/$target-" -print_final_stats=1 \
+        "$work/corpus/$target" "$work/seeds/$target" > "$work/$target.log" 2>&1; then
+        echo "$target failed; its input is in $work" >&2
+        tail -n 30 "$work/$target.log" >&2
+        status=1
+    else
+        echo "$target: $(grep -m1 -o 'Done [0-9]* runs' "$work/$target.log" || echo done)"
+    fi
+done
 exit "$status"

@@ -27,4 +27,9 @@ average=$(printf '2\n1\n2\n\n' | "$root/usr/bin/Vestaro")
 [ "$average" = $'Taille du tableau = valeur numero 0 = valeur numero 1 = valeur numero 0 =  1.0000000000000000E+000\r\nvaleur numero 1 =  2.0000000000000000E+000\r\nMoyenne =  1.5000000000000000E+000\r' ] ||
     fail "unexpected Vestaro output: $(printf '%q' "$average")"
 
+# The stripped program still names its routines through its separate debug file.
+report=$(printf 'abc\n' | "$root/usr/bin/Vestaro" 2>&1 >/dev/null || true)
+printf '%s\n' "$report" | sed -n 2p | grep -Eq '^  \$[0-9A-F]{16}  main,  line [0-9]+ of Vestaro.cpp.$' ||
+    fail "the installed Vestaro's report names no routine: $(printf '%q' "$report")"
+
 echo "package check: $(basename "$package") installs and runs"

@@ -130,18 +130,20 @@ TEST(ExhaustedStorage, AtEachSizingStep)
 }
 #endif
 
-// Large runs from a pipe give what the same runs give from a file.
+// Large runs from a pipe give what the same runs give from a file: two
+// 1000 by 1000 matrices, and 10^6 elements. (Their time and peak memory are
+// measured by bench_end_to_end.)
 TEST(LargeRuns, FromAPipeAsFromAFile)
 {
     run_options pipe;
     pipe.input = input_kind::pipe;
-    const std::string matrices = matrices_input(300, 300, 300, 4);
+    const std::string matrices = matrices_input(1000, 1000, 1000, 4);
     const run_result matrices_file = run_program(ormelin, matrices);
     const run_result matrices_pipe = run_program(ormelin, matrices, pipe);
     EXPECT_EQ(matrices_file.exit_status, 0);
     EXPECT_EQ(matrices_pipe.output, matrices_file.output);
 
-    const std::string array = array_input(200000, 5);
+    const std::string array = array_input(1000000, 5);
     const run_result array_file = run_program(vestaro, array);
     const run_result array_pipe = run_program(vestaro, array, pipe);
     EXPECT_EQ(array_file.exit_status, 0);

@@ -27,6 +27,19 @@ template <std::size_t word_count> class big_unsigned {
         }
     }
 
+    // *this := floor(*this / divisor), for divisor >= 1; returns the remainder.
+    constexpr std::uint64_t divide(std::uint64_t divisor)
+    {
+        std::uint64_t remainder = 0;
+        for (std::size_t i = word_count; i-- > 0;) {
+            const unsigned __int128 current =
+                (static_cast<unsigned __int128>(remainder) << 64) | words_[i];
+            words_[i] = static_cast<std::uint64_t>(current / divisor);
+            remainder = static_cast<std::uint64_t>(current % divisor);
+        }
+        return remainder;
+    }
+
     // *this := *this × 2^count.
     constexpr void shift_left(unsigned count)
     {

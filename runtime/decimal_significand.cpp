@@ -1,9 +1,15 @@
 // The binary to decimal conversion: the value is split into a 64-bit
 // significand and a binary exponent, scaled by a power of ten into a working
-// value W with an integer part of 1 to 20 digits, and the digits of W are
-// produced exactly and rounded to 17. For 4 <= |x| < 2^64 W is |x| itself and
-// the digits are correctly rounded; elsewhere W carries the error of one
-// 64-bit scaling, which can move the 17th digit by one unit.
+// value W = f × 2^-shift with an integer part of 1 to 20 digits, and the first
+// 17 digits of W are found exactly and rounded to nearest, ties to even. For
+// 4 <= |x| < 2^64 W is |x| itself and the digits are correctly rounded;
+// elsewhere W carries the error of one 64-bit scaling, which can move the
+// 17th digit by one unit.
+//
+// The digits are those that producing W's digits one by one (all integer
+// digits, then fraction digits up to the 18th) and rounding the 18th away
+// would give: with D integer digits, W × 10^(17 - D) splits into 17 digits
+// and a remainder that tells below, at or above half a unit.
 #include "decimal_significand.h"
 
 #include <bit>
@@ -14,10 +20,29 @@
 namespace {
 
 constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
 constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
 constexpr int kept_digits = 17;
-constexpr int produced_digits = 18;
+
+constexpr std::uint64_t powers_of_ten_64[20] = {1u,
+                                                10u,
+                                                100u,
+                                                1000u,
+                                                10000u,
+                                                100000u,
+                                                1000000u,
+                                                10000000u,
+                                                100000000u,
+                                                1000000000u,
+                                                10000000000u,
+                                                100000000000u,
+                                                1000000000000u,
+                                                10000000000000u,
+                                                100000000000000u,
+                                                1000000000000000u,
+                                                10000000000000000u,
+                                                100000000000000000u,
+                                                1000000000000000000u,
+                                                10000000000000000000u};
 
 // |x| = m * 2^e2 with 2^63 <= m < 2^64; e2 runs from -1137 to 960.
 struct binary_split {
@@ -25,7 +50,7 @@ struct binary_split {
     int e2;
 };
 
-binary_split split(std::uint64_t magnitude)
+constexpr binary_split split(std::uint64_t magnitude)
 {
     const std::uint64_t f52 = magnitude & fraction_mask;
     const int b = static_cast<int>(magnitude >> 52);
@@ -34,115 +59,141 @@ binary_split split(std::uint64_t magnitude)
     return {f52 << s, -1074 - s};
 }
 
-// ceil(n * log10 2) for the n that occur, -1021 to 1076. The one binary64
-// multiplication of two small finite values can neither overflow nor be
-// invalid, and for every such n it gives the exact ceiling.
-int ceiling_of_log10_of_power_of_two(int n)
+constexpr int lowest_e2 = -1137;
+constexpr int highest_e2 = 960;
+
+// ceil(n * log10 2) in integers: floor(n × 78913 / 2^18) + 1, n × log10 2
+// being an integer only for n = 0. Checked below against the binary64
+// product with 0.3010299956639812, which gives the exact ceiling for every
+// n that occurs.
+constexpr int ceiling_of_log10_of_power_of_two(int n)
 {
-    const double p = static_cast<double>(n) * 0.3010299956639812;
-    int t = static_cast<int>(p); // truncates toward zero
-    if (static_cast<double>(t) < p) ++t;
-    return t;
+    return n == 0 ? 0 : ((n * 78913) >> 18) + 1;
 }
 
+constexpr bool ceiling_formula_holds()
+{
+    for (int e2 = lowest_e2; e2 <= highest_e2; ++e2) {
+        const int n = -61 - e2;
+        const double p = static_cast<double>(n) * 0.3010299956639812;
+        int t = static_cast<int>(p);
+        if (static_cast<double>(t) < p) ++t;
+        if (t != ceiling_of_log10_of_power_of_two(n)) return false;
+    }
+    return true;
+}
+static_assert(ceiling_formula_holds());
+
 // The smallest multiple of 18 that is >= k.
-int scale_for(int k)
+constexpr int scale_for(int k)
 {
     return k > 0 ? (k + 17) / 18 * 18 : -(-k / 18 * 18);
 }
 
-// (a * b + 2^63) / 2^64: the 128-bit product rounded to its upper 64 bits,
-// halves up. Built from 32-bit halves; the result cannot exceed 2^64 - 1.
-std::uint64_t rounded_high_product(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t a_low = a & 0xffffffffu, a_high = a >> 32;
-    const std::uint64_t b_low = b & 0xffffffffu, b_high = b >> 32;
-    const std::uint64_t low_low = a_low * b_low;
-    const std::uint64_t low_high = a_low * b_high;
-    const std::uint64_t high_low = a_high * b_low;
-    const std::uint64_t high_high = a_high * b_high;
-    const std::uint64_t middle =
-        (low_low >> 32) + (low_high & 0xffffffffu) + (high_low & 0xffffffffu);
-    const std::uint64_t low = (middle << 32) | (low_low & 0xffffffffu);
-    const std::uint64_t high = high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32);
-    return high + (low >> 63);
-}
-
-// W = f * 2^-shift with 0 <= shift <= 61, approximating |x| * 10^K.
+// W = f * 2^-shift with 0 <= shift <= 61, approximating |x| * 10^k.
 struct working_value {
     std::uint64_t f;
     int shift;
     int k;
 };
 
-working_value scale(binary_split v)
+constexpr working_value scale(binary_split v)
 {
     if (v.e2 >= -61 && v.e2 <= 0) return {v.m, -v.e2, 0};
     const int k = scale_for(ceiling_of_log10_of_power_of_two(-61 - v.e2));
     const power_of_ten& p = power_of_ten_for(k);
-    return {rounded_high_product(v.m, p.c), -(v.e2 + p.ec + 64), k};
+    // The 128-bit product rounded to its upper 64 bits, halves up; m * c is
+    // at most (2^64 - 1)^2, so adding 2^63 cannot overflow.
+    const unsigned __int128 product = static_cast<unsigned __int128>(v.m) * p.c;
+    const auto f =
+        static_cast<std::uint64_t>((product + (static_cast<unsigned __int128>(1) << 63)) >> 64);
+    return {f, -(v.e2 + p.ec + 64), k};
+}
+
+// For every binary exponent, with the smallest and the largest m, the binary
+// point of W lies within its word and its integer part is at least 4.
+constexpr bool working_values_fit()
+{
+    for (int e2 = lowest_e2; e2 <= highest_e2; ++e2) {
+        for (const std::uint64_t m : {std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+            const working_value w = scale({m, e2});
+            if (w.shift < 0 || w.shift > 61 || (w.f >> w.shift) < 4) return false;
+        }
+    }
+    return true;
+}
+static_assert(working_values_fit());
+
+// The number of decimal digits of v >= 1.
+int decimal_length(std::uint64_t v)
+{
+    const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+    return estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
 }
 
 } // namespace
+
+packed_significand packed_decimal_significand(double x)
+{
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
+    const working_value w = scale(split(magnitude));
+    const std::uint64_t whole = w.f >> w.shift;
+    const std::uint64_t fraction = w.f & ((std::uint64_t{1} << w.shift) - 1);
+    const int d = decimal_length(whole);
+
+    std::uint64_t digits;
+    bool exact; // W has no digits past the 17th
+    bool above; // the part past the 17th digit is above half a unit
+    bool half;  // ... is exactly half a unit
+    if (d <= kept_digits) {
+        // W × 10^(17 - d) < 10^17 × 2^shift < 2^118.
+        const unsigned __int128 scaled =
+            static_cast<unsigned __int128>(w.f) * powers_of_ten_64[kept_digits - d];
+        digits = static_cast<std::uint64_t>(scaled >> w.shift);
+        const std::uint64_t rest =
+            static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << w.shift) - 1);
+        const std::uint64_t half_unit = (std::uint64_t{1} << w.shift) >> 1;
+        exact = rest == 0;
+        above = rest > half_unit;
+        half = rest == half_unit && !exact;
+    } else {
+        // 18 to 20 integer digits: the last 1 to 3 go, and the fraction
+        // counts with them.
+        const std::uint64_t unit = powers_of_ten_64[d - kept_digits];
+        digits = whole / unit;
+        const std::uint64_t rest = whole % unit;
+        const std::uint64_t half_unit = unit / 2;
+        exact = false;
+        above = rest > half_unit || (rest == half_unit && fraction != 0);
+        half = rest == half_unit && fraction == 0;
+    }
+
+    packed_significand s{digits, d - w.k, 0};
+    if (exact) {
+        // S ended at W's last non-zero digit, or with its integer part.
+        s.zeros_past_count = kept_digits - d;
+    } else if (above || (half && (digits & 1) != 0)) {
+        // Rounding up drops the nines it carries through.
+        s.digits = digits + 1;
+        if (s.digits == powers_of_ten_64[kept_digits]) {
+            s.digits = powers_of_ten_64[kept_digits - 1];
+            ++s.point;
+        }
+        s.zeros_past_count = kept_digits - 1;
+    }
+    return s;
+}
 
 decimal_digits decimal_significand(double x)
 {
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
     decimal_digits s;
-    if (magnitude == 0 || magnitude >= infinity_bits) return s;
-
-    const working_value w = scale(split(magnitude));
-
-    // All digits of the integer part, most significant first.
-    std::uint64_t whole = w.f >> w.shift;
-    std::uint8_t reversed[decimal_digits::capacity];
-    int whole_digits = 0;
-    do {
-        reversed[whole_digits++] = static_cast<std::uint8_t>(whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    bool left_over = false; // anything non-zero beyond the 18th digit
-    for (int i = 0; i < whole_digits; ++i) {
-        s.digit[i] = reversed[whole_digits - 1 - i];
-        if (i >= produced_digits && s.digit[i] != 0) left_over = true;
-    }
-    int n = whole_digits;
-
-    // Fraction digits up to the 18th: multiplying the fraction by 10 is done
-    // as a multiplication by 5 that moves the binary point one place, which
-    // keeps the product below 2^64.
-    std::uint64_t fraction = w.f & ((std::uint64_t{1} << w.shift) - 1);
-    int shift = w.shift;
-    while (n < produced_digits && fraction != 0) {
-        fraction *= 5;
-        --shift;
-        s.digit[n++] = static_cast<std::uint8_t>(fraction >> shift);
-        fraction &= (std::uint64_t{1} << shift) - 1;
-    }
-    if (fraction != 0) left_over = true;
-
-    int point = whole_digits - w.k;
-
-    // To 17 digits, to nearest, ties to even, exactly with respect to W.
-    if (n > kept_digits) {
-        const int d = s.digit[kept_digits];
-        const bool up = d > 5 || (d == 5 && (left_over || s.digit[kept_digits - 1] % 2 != 0));
-        n = kept_digits;
-        if (up) {
-            int i = kept_digits - 1;
-            while (i >= 0 && s.digit[i] == 9) --i;
-            if (i < 0) {
-                s.digit[0] = 1;
-                n = 1;
-                ++point;
-            } else {
-                ++s.digit[i];
-                n = i + 1;
-            }
-        }
-        for (int i = n; i < decimal_digits::capacity; ++i) s.digit[i] = 0;
-    }
-    s.count = n;
-    s.point = point;
+    if (magnitude == 0 || magnitude >= (std::uint64_t{0x7ff} << 52)) return s;
+    const packed_significand p = packed_decimal_significand(x);
+    s.count = p.count();
+    s.point = p.point;
+    std::uint64_t digits = p.digits;
+    for (int i = kept_digits; i-- > 0; digits /= 10)
+        if (i < s.count) s.digit[i] = static_cast<std::uint8_t>(digits % 10);
     return s;
 }

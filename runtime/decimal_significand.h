@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct decimal_digits {
     static constexpr int capacity = 20;
@@ -21,3 +22,45 @@ decimal_digits decimal_significand(double x);
 // by nines up to the last two digits counts as a 9. An empty S for a
 // negative k.
 decimal_digits round_significand(const decimal_digits& s, int k);
+
+// The same S and P in one integer, as the text forms use them: d1 ... d17,
+// with zeros for the digits past n, so that 10^16 <= digits < 10^17.
+struct packed_significand {
+    std::uint64_t digits;
+    int point;
+    // At most this many of the trailing zeros of `digits` lie past n: the
+    // zeros that ended S are not part of it, while zeros among its first 17
+    // digits that were rounded off below them are.
+    int zeros_past_count;
+
+    // n, from 1 to 17.
+    int count() const
+    {
+        int n = 17;
+        for (std::uint64_t d = digits; n > 17 - zeros_past_count && d % 10 == 0; d /= 10) --n;
+        return n;
+    }
+};
+
+// For a finite non-zero value; the sign is ignored.
+packed_significand packed_decimal_significand(double x);
+
+// The text of eight decimal digits of v < 10^8, leading zeros written, the
+// first digit in the lowest byte: v is split into halves of four digits, then
+// into pairs, then into single digits, each lane of the word at once
+// (n / 100 = (n × 5243) >> 19 for n < 43700, n / 10 = (n × 103) >> 10 for
+// n < 170; no partial product reaches the next lane).
+inline std::uint64_t eight_digit_text(std::uint32_t v)
+{
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    return digits + 0x3030303030303030u;
+}
+
+inline void store_eight(char* out, std::uint64_t text)
+{
+    std::memcpy(out, &text, 8);
+}

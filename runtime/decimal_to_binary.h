@@ -1,4 +1,5 @@
-// Exact conversion of a decimal value M × 10^E to binary64, for the real reader.
+// Correctly rounded conversion of a decimal value M × 10^E to binary64, for the
+// real reader.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,10 @@
 // overflow gives infinity, values below the normal range give subnormals or zero;
 // the sign is applied last (negative zero when the magnitude rounds to zero).
 //
-// Made for 1 <= significand <= 10^19 and -1000 < exponent < 1000, correctly
-// rounded there; it is also defined outside: significand 0 or exponent <= -1000
-// gives zero, exponent >= 1000 (with significand >= 1) gives infinity.
-// Integer arithmetic only: no floating-point operation, no allocation.
+// Correctly rounded for every 64-bit significand and every exponent:
+// significand 0, or an exponent below -342, gives zero; an exponent above 308
+// (with significand >= 1) gives infinity.
+// No allocation. At most one floating-point operation, on exact operands and
+// far from overflow or underflow: it cannot trap, and it rounds to nearest in
+// the programs' (and the platform's default) rounding mode.
 double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool negative);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cstdint>
@@ -203,6 +204,25 @@ TEST_F(DecimalToBinary, HalfwayValuesMatchOracle)
         check(significand, exponent);
         check(significand - 1, exponent);
         check(significand + 1, exponent);
+    }
+}
+
+// Dyadic values k × 2^-j written as (k × 5^j) × 10^-j, and k × 10^j: exact
+// binary64 values, ties and values just off them when k has more than 53
+// bits. With a rounded-up power of five these products sit right at a
+// rounding boundary.
+TEST_F(DecimalToBinary, DyadicValuesMatchOracle)
+{
+    std::mt19937_64 random(31);
+    oracle_check check;
+    std::uint64_t power_of_five = 1;
+    for (int j = 0; j <= 27; ++j, power_of_five *= 5) {
+        std::uniform_int_distribution<std::uint64_t> k(1, ten_to_19 / power_of_five);
+        for (int i = 0; i < 2000; ++i) {
+            const std::uint64_t v = i % 2 == 0 ? k(random) : k(random) >> (random() % 40);
+            check(std::max<std::uint64_t>(v, 1) * power_of_five, -j);
+            check(std::max<std::uint64_t>(v, 1), j);
+        }
     }
 }
 

@@ -27,6 +27,13 @@ const integer_case integer_cases[] = {
     {"-$10", true, -16},
     {"$00", true, 0},
     {"99999999999", true, 99999999999},
+    // eight digits or fewer are read as one word: every byte must be a digit
+    {"12345678", true, 12345678},
+    {"+12345678", true, 12345678},
+    {"-1234567", true, -1234567},
+    {"1234567x", false, 0},
+    {"12 4", false, 0},
+    {"1\x80", false, 0},
     {"$FFFFFFFF", true, 4294967295},
     {"9223372036854775807", true, INT64_MAX},
     {"-9223372036854775808", true, INT64_MIN},

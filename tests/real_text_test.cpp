@@ -2,11 +2,13 @@
 #include "decimal_significand.h"
 #include "frame_state.h"
 #include "real_text.h"
+#include "real_text_reference.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +305,74 @@ TEST(real_text, every_binary_exponent)
             }
         }
     }
+}
+
+// The conversion against its first, digit-by-digit form: both texts and the
+// decimal significand must be the same for every value.
+class same_as_reference {
+  public:
+    void operator()(double x)
+    {
+        if (failures_ >= 10) return;
+        const std::string d = default_text(x), expected_d = reference::default_real_text(x);
+        const std::string w = whole_text(x), expected_w = reference::whole_real_text(x);
+        const decimal_digits s = decimal_significand(x);
+        const reference::digits r = reference::decimal_significand(x);
+        std::string r_digits;
+        for (int i = 0; i < r.count; ++i) r_digits += static_cast<char>('0' + r.digit[i]);
+        const bool same_significand = digits_of(s) == r_digits && s.point == r.point;
+        if (d != expected_d || w != expected_w || !same_significand) {
+            ++failures_;
+            ADD_FAILURE() << std::hexfloat << x << ": " << d << " / " << expected_d << ", " << w
+                          << " / " << expected_w << ", " << digits_of(s) << " P " << s.point
+                          << " / " << r_digits << " P " << r.point;
+        }
+    }
+
+  private:
+    int failures_ = 0;
+};
+
+TEST(real_text, same_as_reference_for_random_bit_patterns)
+{
+    std::mt19937_64 random(20240617);
+    same_as_reference check;
+    for (int i = 0; i < 1000000; ++i) check(from_bits(random()));
+    // Every binary exponent, normal and subnormal, with random fractions.
+    for (std::uint64_t exponent = 0; exponent < 2047; ++exponent)
+        for (int i = 0; i < 256; ++i)
+            check(from_bits((random() & 0x800FFFFFFFFFFFFFu) | (exponent << 52)));
+}
+
+// Values where the roundings decide: near halves of whole numbers (the
+// double rounding and the dropped 4), near powers of ten (carries out of d1)
+// and near the borders of the exact range.
+TEST(real_text, same_as_reference_near_rounding_points)
+{
+    same_as_reference check;
+    const auto around = [&check](double centre, int steps) {
+        double up = centre, down = centre;
+        check(centre);
+        for (int i = 0; i < steps; ++i) {
+            up = std::nextafter(up, infinity);
+            down = std::nextafter(down, -infinity);
+            check(up);
+            check(down);
+            check(-up);
+        }
+    };
+    std::mt19937_64 random(99);
+    for (int n = 0; n < 20000; ++n) around(n + 0.5, 40);
+    for (int i = 0; i < 20000; ++i) {
+        const double whole = std::ldexp(static_cast<double>(random() >> 11), -(i % 64));
+        around(whole + 0.5, 8);
+        around(whole + 0.25, 2);
+    }
+    for (int e = -323; e <= 308; ++e) around(std::pow(10.0, e), 64);
+    around(4.0, 64);
+    around(0x1p64, 64);
+    around(1e254, 8);
+    around(1e255, 8);
 }
 
 } // namespace

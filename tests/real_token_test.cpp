@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "real_token.h"
@@ -125,6 +127,116 @@ TEST(RealToken, OnlyTheTokensBytesCount)
     double value = 0;
     ASSERT_TRUE(parse_real("1" + std::string(254, '0'), value));
     EXPECT_EQ(bits(value), bits(1e254));
+}
+
+TEST(RealToken, DigitsBeyondAnyTokenLength)
+{
+    // 300 digits: the first 19 and the rounding digit count, all of them
+    // for the exponent; a non-zero digit far out breaks the tie.
+    decimal_real d;
+    ASSERT_TRUE(scan_decimal_real("12345678901234567885" + std::string(280, '0'), d));
+    EXPECT_EQ(d.significand, 1234567890123456788u);
+    EXPECT_EQ(d.exponent, 281);
+    ASSERT_TRUE(scan_decimal_real("12345678901234567885" + std::string(279, '0') + "1", d));
+    EXPECT_EQ(d.significand, 1234567890123456789u);
+    ASSERT_TRUE(scan_decimal_real("0." + std::string(290, '0') + "25", d));
+    EXPECT_EQ(d.significand, 25u);
+    EXPECT_EQ(d.exponent, -292);
+}
+
+// The token rules one byte at a time, as a reference for the scanner.
+bool reference_scan(const std::string& token, decimal_real& r)
+{
+    std::size_t i = 0;
+    const std::size_t n = token.size();
+    const auto digit = [&](std::size_t k) { return k < n && token[k] >= '0' && token[k] <= '9'; };
+    bool negative = false;
+    if (i < n && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    if (i == n) return false;
+    std::uint64_t m = 0;
+    int count = 0, rounding = 0;
+    bool later = false;
+    std::int32_t exponent = 0;
+    const auto add = [&](int d) {
+        if (count < 19)
+            m = m * 10 + static_cast<unsigned>(d);
+        else if (count == 19)
+            rounding = d;
+        else if (d != 0)
+            later = true;
+        ++count;
+    };
+    for (; digit(i); ++i) {
+        if (count == 0 && token[i] == '0') continue;
+        if (count >= 19) ++exponent;
+        add(token[i] - '0');
+    }
+    if (i < n && token[i] == '.') {
+        for (++i; digit(i); ++i) {
+            if (count == 0 && token[i] == '0') {
+                --exponent;
+                continue;
+            }
+            if (count < 19) --exponent;
+            add(token[i] - '0');
+        }
+    }
+    std::int32_t written = 0;
+    bool written_negative = false;
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        if (++i == n) return false;
+        if (token[i] == '+' || token[i] == '-') written_negative = token[i++] == '-';
+        for (; digit(i); ++i)
+            if (written < 100000) written = written * 10 + (token[i] - '0');
+    }
+    if (i != n) return false;
+    if (written >= 100000) {
+        exponent = written_negative ? -1000 : 1000;
+    } else {
+        exponent += written_negative ? -written : written;
+        exponent = std::max(-1000, std::min(1000, exponent));
+    }
+    const bool up = rounding > 5 || (rounding == 5 && (later || (m & 1) != 0));
+    r = {negative, up ? m + 1 : m, exponent};
+    return true;
+}
+
+// Random tokens of every length up to 40 bytes: runs of digits with zeros
+// and nines, points and exponents anywhere, and now and then a stray byte.
+TEST(RealToken, ScannerMatchesTheRulesOnRandomTokens)
+{
+    std::mt19937_64 random(5);
+    const std::string alphabet = "0000000999123456789";
+    int mismatches = 0;
+    for (int i = 0; i < 300000 && mismatches < 10; ++i) {
+        std::string t;
+        if (random() % 4 == 0) t += random() % 2 == 0 ? '-' : '+';
+        const std::size_t digits = random() % 36;
+        const std::size_t point = random() % 3 == 0 ? std::string::npos : random() % (digits + 1);
+        for (std::size_t k = 0; k <= digits; ++k) {
+            if (k == point) t += '.';
+            if (k < digits) t += alphabet[random() % alphabet.size()];
+        }
+        if (random() % 3 == 0) {
+            t += random() % 2 == 0 ? 'e' : 'E';
+            if (random() % 2 == 0) t += random() % 2 == 0 ? '-' : '+';
+            for (std::size_t k = random() % 10; k > 0; --k)
+                t += static_cast<char>('0' + random() % 10);
+        }
+        if (!t.empty() && random() % 16 == 0) t[random() % t.size()] = "x.e+- "[random() % 6];
+
+        decimal_real expected{}, actual{};
+        const bool expected_valid = reference_scan(t, expected);
+        const bool valid = scan_decimal_real(t, actual);
+        if (valid != expected_valid || (valid && (actual.negative != expected.negative ||
+                                                  actual.significand != expected.significand ||
+                                                  actual.exponent != expected.exponent))) {
+            ++mismatches;
+            ADD_FAILURE() << '"' << t << "\": " << valid << " " << actual.significand << "e"
+                          << actual.exponent << ", expected " << expected_valid << " "
+                          << expected.significand << "e" << expected.exponent;
+        }
+    }
 }
 
 } // namespace

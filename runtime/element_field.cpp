@@ -7,28 +7,17 @@ short_text format_element_field(double x)
     std::string_view t = whole.view();
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
 
-    short_text field;
-    for (char c : t) field.append(c == '.' ? decimal_separator : c);
-
-    // A negative value that rounds to zero ("-0", "-0.0E+000" ...) loses its "-".
-    if (field.length > 1 && field.bytes[0] == '-') {
+    // A negative value that rounds to zero ("-0", "-0.0E+000" ...) loses its
+    // "-"; the "." of the exponent form is the locale's decimal separator.
+    if (t.size() > 1 && t.front() == '-') {
         bool only_zero = true;
-        for (std::size_t i = 1; i < field.length; ++i) {
-            const char c = field.bytes[i];
-            only_zero = only_zero && (c == '0' || c == '+' || c == 'E' || c == decimal_separator ||
-                                      c == thousands_separator);
-        }
-        if (only_zero) {
-            short_text unsigned_field;
-            unsigned_field.append(field.view().substr(1));
-            field = unsigned_field;
-        }
+        for (char c : t.substr(1))
+            only_zero = only_zero && (c == '0' || c == '+' || c == 'E' || c == '.' ||
+                                      c == decimal_separator || c == thousands_separator);
+        if (only_zero) t.remove_prefix(1);
     }
-    if (field.length < 2) {
-        short_text padded;
-        padded.append(' ');
-        padded.append(field.view());
-        return padded;
-    }
+    short_text field;
+    if (t.size() < 2) field.append(' ');
+    for (char c : t) field.append(c == '.' ? decimal_separator : c);
     return field;
 }

@@ -23,27 +23,6 @@ constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
 constexpr int kept_digits = 17;
 
-constexpr std::uint64_t powers_of_ten_64[20] = {1u,
-                                                10u,
-                                                100u,
-                                                1000u,
-                                                10000u,
-                                                100000u,
-                                                1000000u,
-                                                10000000u,
-                                                100000000u,
-                                                1000000000u,
-                                                10000000000u,
-                                                100000000000u,
-                                                1000000000000u,
-                                                10000000000000u,
-                                                100000000000000u,
-                                                1000000000000000u,
-                                                10000000000000000u,
-                                                100000000000000000u,
-                                                1000000000000000000u,
-                                                10000000000000000000u};
-
 // |x| = m * 2^e2 with 2^63 <= m < 2^64; e2 runs from -1137 to 960.
 struct binary_split {
     std::uint64_t m;

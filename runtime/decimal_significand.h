@@ -6,6 +6,28 @@
 #include <cstdint>
 #include <cstring>
 
+// 10^0 to 10^19: the powers of ten that fit in 64 bits.
+inline constexpr std::uint64_t powers_of_ten_64[20] = {1u,
+                                                       10u,
+                                                       100u,
+                                                       1000u,
+                                                       10000u,
+                                                       100000u,
+                                                       1000000u,
+                                                       10000000u,
+                                                       100000000u,
+                                                       1000000000u,
+                                                       10000000000u,
+                                                       100000000000u,
+                                                       1000000000000u,
+                                                       10000000000000u,
+                                                       100000000000000u,
+                                                       1000000000000000u,
+                                                       10000000000000000u,
+                                                       100000000000000000u,
+                                                       1000000000000000000u,
+                                                       10000000000000000000u};
+
 struct decimal_digits {
     static constexpr int capacity = 20;
 

@@ -15,25 +15,6 @@ constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
 constexpr int packed_digits = 17;
 
-constexpr std::uint64_t powers_of_ten[18] = {1u,
-                                             10u,
-                                             100u,
-                                             1000u,
-                                             10000u,
-                                             100000u,
-                                             1000000u,
-                                             10000000u,
-                                             100000000u,
-                                             1000000000u,
-                                             10000000000u,
-                                             100000000000u,
-                                             1000000000000u,
-                                             10000000000000u,
-                                             100000000000000u,
-                                             1000000000000000u,
-                                             10000000000000000u,
-                                             100000000000000000u};
-
 // The first k digits of S (0 <= k <= 17) as an integer, rounded as
 // round_significand rounds them: up when the first dropped digit is 5 or
 // more, or is a 4 that counts as a 9. Being the digits d(k+1) ... dn of S,
@@ -43,7 +24,7 @@ constexpr std::uint64_t powers_of_ten[18] = {1u,
 std::uint64_t leading_digits(const packed_significand& s, int k)
 {
     const int t = packed_digits - k;
-    const std::uint64_t unit = powers_of_ten[t];
+    const std::uint64_t unit = powers_of_ten_64[t];
     const std::uint64_t kept = s.digits / unit;
     const std::uint64_t dropped = s.digits % unit; // R × 10^(17 - n)
     if (t == 0) return kept;
@@ -51,10 +32,10 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
     if (dropped >= half) return kept + 1;
     // A dropped 4 needs R >= 5 × 10^(L-1) - 20, that is
     // dropped >= half - 2 × 10^(18 - n), with 18 - n <= t - 3.
-    if (t < 3 || dropped < half - 2 * powers_of_ten[t - 3]) return kept;
+    if (t < 3 || dropped < half - 2 * powers_of_ten_64[t - 3]) return kept;
     const int n = s.count();
     if (n - k < 4) return kept;
-    return dropped >= half - 2 * powers_of_ten[packed_digits + 1 - n] ? kept + 1 : kept;
+    return dropped >= half - 2 * powers_of_ten_64[packed_digits + 1 - n] ? kept + 1 : kept;
 }
 
 // The decimal digits of v < 10^18 at out, without leading zeros ("0" for
@@ -65,7 +46,7 @@ int write_whole(char* out, std::uint64_t v)
         // bit_width × log10 2, from below, and one more when v reaches the
         // next power of ten.
         const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-        const int length = v == 0 ? 1 : estimate + (v >= powers_of_ten[estimate] ? 1 : 0);
+        const int length = v == 0 ? 1 : estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
         store_eight(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
         return length;
     }

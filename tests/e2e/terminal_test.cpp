@@ -54,6 +54,18 @@ TEST(Terminal, EndOfInputAtACountThenAtThePause)
     EXPECT_EQ(session.wait_exit(), 207);
 }
 
+TEST(Terminal, EndOfInputAtThePauseEndsNormally)
+{
+    terminal_session session(vestaro);
+    session.wait_for("Taille du tableau = ");
+    session.type("1\r");
+    session.wait_for("valeur numero 0 = ");
+    session.type("5\r");
+    EXPECT_NE(session.wait_for("Moyenne =  5.0000000000000000E+000\r\r\n"), "");
+    session.type("\x04");
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
 TEST(Terminal, EndOfInputAtAnElementIsInvalidInput)
 {
     terminal_session session(ormelin);

@@ -6,12 +6,12 @@
 // clang-format off
 #include <cstdint>
 
-#include "dynamic_array.h"
-#include "real_text.h"
-#include "run_time_error.h"
-#include "start_up.h"
-#include "text_channel.h"
-#include "text_input.h"
+#include "frame/dynamic_array.h"
+#include "real_text/real_text.h"
+#include "frame/run_time_error.h"
+#include "frame/start_up.h"
+#include "console/text_channel.h"
+#include "console/text_input.h"
 
 namespace program {
 

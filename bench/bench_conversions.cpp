@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "integer_token.h"
-#include "real_text.h"
-#include "real_token.h"
+#include "numbers/integer_token.h"
+#include "numbers/real_token.h"
+#include "real_text/real_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fp_control.h"
-#include "frame_state.h"
+#include "core/frame_state.h"
+#include "frame/fp_control.h"
 #include "matrix_product.h"
 
 #ifdef HAVE_OPENBLAS

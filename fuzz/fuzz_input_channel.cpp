@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frame_state.h"
-#include "text_channel.h"
-#include "text_input.h"
+#include "console/text_channel.h"
+#include "console/text_input.h"
+#include "core/frame_state.h"
 
 namespace {
 

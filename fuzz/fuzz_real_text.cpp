@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "real_text.h"
+#include "real_text/real_text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "integer_token.h"
-#include "real_token.h"
+#include "numbers/integer_token.h"
+#include "numbers/real_token.h"
 
 namespace {
 

@@ -23,11 +23,14 @@ build() { # target, runtime sources...
     clang++ "${flags[@]}" "$top/fuzz/$target.cpp" "${sources[@]}" -o "$work/$target"
 }
 
-conversion=(integer_token.cpp real_token.cpp decimal_to_binary.cpp)
-texts=(decimal_significand.cpp round_significand.cpp default_real_text.cpp whole_real_text.cpp)
-channel=(text_input.cpp text_channel.cpp system_io.cpp frame_state.cpp backtrace_line.cpp)
-reader=(elf_image.cpp dwarf_abbrev.cpp dwarf_units.cpp dwarf_line.cpp debug_backtrace_line.cpp
-        backtrace_line.cpp frame_state.cpp)
+conversion=(numbers/integer_token.cpp numbers/real_token.cpp numbers/decimal_to_binary.cpp)
+texts=(real_text/decimal_significand.cpp real_text/round_significand.cpp
+       real_text/default_real_text.cpp real_text/whole_real_text.cpp)
+channel=(console/text_input.cpp console/text_channel.cpp platform/linux/system_io.cpp
+         core/frame_state.cpp core/backtrace_line.cpp)
+reader=(backtrace/elf_image.cpp backtrace/dwarf_abbrev.cpp backtrace/dwarf_units.cpp
+        backtrace/dwarf_line.cpp backtrace/debug_backtrace_line.cpp core/backtrace_line.cpp
+        core/frame_state.cpp)
 build fuzz_tokens "${conversion[@]}"
 build fuzz_real_text "${texts[@]}"
 build fuzz_input_channel "${channel[@]}" "${conversion[@]}"
@@ -65,8 +68,9 @@ printf '\n\n  2.5\r\x1a7\n' >> "$work/seeds/fuzz_input_channel/1"
 mkdir -p "$work/seeds/fuzz_debug_info" "$work/reader"
 objects=()
 for file in "${reader[@]}"; do
-    g++ -std=c++20 -O2 -g0 -I"$runtime" -c "$runtime/$file" -o "$work/reader/${file%.cpp}.o"
-    objects+=("$work/reader/${file%.cpp}.o")
+    object="$work/reader/$(basename "${file%.cpp}").o"
+    g++ -std=c++20 -O2 -g0 -I"$runtime" -c "$runtime/$file" -o "$object"
+    objects+=("$object")
 done
 g++ -std=c++20 -O2 -g -shared -fPIC "$top/tests/fixtures/backtrace_library.cpp" \
     -o "$work/libbacktrace_fixture_library.so"

@@ -7,14 +7,14 @@
 // clang-format off
 #include <cstdint>
 
-#include "dynamic_array.h"
-#include "exception_layer.h"
+#include "console/text_channel.h"
+#include "console/text_input.h"
+#include "element_field.h"
+#include "exceptions/exception_layer.h"
+#include "frame/dynamic_array.h"
+#include "frame/run_time_error.h"
+#include "frame/start_up.h"
 #include "matrix_product.h"
-#include "number_format.h"
-#include "run_time_error.h"
-#include "start_up.h"
-#include "text_channel.h"
-#include "text_input.h"
 
 namespace program {
 

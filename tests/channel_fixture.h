@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "frame_state.h"
-#include "text_channel.h"
+#include "core/frame_state.h"
+#include "console/text_channel.h"
 
 class InputFills : public testing::Test {
   protected:

@@ -14,12 +14,12 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "backtrace_line.h"
-#include "debug_backtrace_line.h"
-#include "dwarf_line.h"
-#include "dwarf_units.h"
-#include "elf_image.h"
-#include "frame_state.h"
+#include "backtrace/debug_backtrace_line.h"
+#include "backtrace/dwarf_line.h"
+#include "backtrace/dwarf_units.h"
+#include "backtrace/elf_image.h"
+#include "core/backtrace_line.h"
+#include "core/frame_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "decimal_to_binary.h"
+#include "numbers/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "number_format.h"
+#include "element_field.h"
+#include "exceptions/number_format.h"
 
 namespace {
 

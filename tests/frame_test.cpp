@@ -6,12 +6,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "caller_walk.h"
-#include "exception_classes.h"
-#include "fault.h"
-#include "fp_control.h"
-#include "frame_state.h"
-#include "system_io.h"
+#include "core/frame_state.h"
+#include "exceptions/exception_classes.h"
+#include "frame/caller_walk.h"
+#include "frame/fault.h"
+#include "frame/fp_control.h"
+#include "platform/linux/system_io.h"
 
 namespace {
 

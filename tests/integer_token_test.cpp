@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "integer_token.h"
+#include "numbers/integer_token.h"
 
 namespace {
 

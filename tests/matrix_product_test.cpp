@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fault.h"
-#include "fp_control.h"
-#include "frame_state.h"
+#include "core/frame_state.h"
+#include "frame/fault.h"
+#include "frame/fp_control.h"
 #include "matrix_product.h"
 
 namespace {

@@ -3,7 +3,7 @@
 //   q >= 0: T × 2^s <= 5^q < (T + 1) × 2^s, with T = 5^q × 2^-s when s < 0;
 //   q < 0:  (T - 1) × 5^-q < 2^(127 + bit_width(5^-q)) < T × 5^-q;
 // and the binary exponent that goes with each row.
-#include "powers_of_five.h"
+#include "numbers/powers_of_five.h"
 
 #include <gtest/gtest.h>
 

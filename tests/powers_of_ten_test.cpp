@@ -1,7 +1,7 @@
 // Every row of the powers-of-ten table, recomputed from its rule with a
 // different exact method: 10^K by repeated multiplication and its top bits
 // for K > 0, 2^s / 10^-K by repeated division by 10 for K < 0.
-#include "powers_of_ten.h"
+#include "real_text/powers_of_ten.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "powers_of_ten.h"
+#include "real_text/powers_of_ten.h"
 
 namespace reference {
 

@@ -1,7 +1,7 @@
 // The two text forms of reals and the decimal significand under them.
-#include "decimal_significand.h"
-#include "frame_state.h"
-#include "real_text.h"
+#include "core/frame_state.h"
+#include "real_text/decimal_significand.h"
+#include "real_text/real_text.h"
 #include "real_text_reference.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "real_token.h"
+#include "numbers/real_token.h"
 
 namespace {
 

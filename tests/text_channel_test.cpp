@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frame_state.h"
-#include "text_channel.h"
+#include "console/text_channel.h"
+#include "core/frame_state.h"
 
 namespace {
 

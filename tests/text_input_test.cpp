@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "channel_fixture.h"
-#include "text_input.h"
+#include "console/text_input.h"
 
 namespace {
 

@@ -1,0 +1,211 @@
+// The blocked product. Blocks of b (block_depth rows by block_columns) and of
+// a (block_rows by block_depth) are packed into panels that the kernels read
+// in order; the kernels keep a tile of sums in registers. Each element's sum
+// is carried through c from one depth block to the next, so that its terms
+// are still added one at a time in ascending k.
+//
+// Tiles at the right and lower edges are computed at full size: the missing
+// rows of a repeat its last row of the block, the missing columns of b its
+// last column. Every extra operation is then a copy of one that the product
+// itself performs, and raises no floating-point condition that the product
+// does not; the copies' results are dropped, or stored where the originals'
+// are.
+#include "matrix_product.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/fp_control.h"
+#include "matrix_product_kernels.h"
+
+namespace {
+
+constexpr std::int32_t block_depth = 256;    // a tile's b panel stays in the L1 cache
+constexpr std::int32_t block_rows = 144;     // the packed a block stays in the L2 cache
+constexpr std::int32_t block_columns = 4096; // the packed b block stays in the L3 cache
+constexpr std::size_t panel_alignment = 64;
+
+static_assert(block_rows % product_tile_rows == 0);
+static_assert(block_columns % product_tile_columns_avx == 0);
+static_assert(block_columns % product_tile_columns_sse2 == 0);
+
+struct kernel_shape {
+    product_tile_kernel tile;
+    std::int32_t columns;
+};
+
+kernel_shape shape_of(product_kernel kernel)
+{
+    if (kernel == product_kernel::avx) return {product_tile_avx, product_tile_columns_avx};
+    return {product_tile_sse2, product_tile_columns_sse2};
+}
+
+std::int32_t round_up(std::int32_t count, std::int32_t step)
+{
+    return (count + step - 1) / step * step;
+}
+
+void load_mxcsr(std::uint32_t value)
+{
+    asm volatile("ldmxcsr %0" : : "m"(value) : "memory");
+}
+
+// The conditions raised since the flags were last cleared.
+std::uint32_t raised_conditions()
+{
+    return get_mxcsr() & fp_flags_all;
+}
+
+// Rows [first_row, first_row + row_count) of b, columns [first_column,
+// first_column + column_count), as panels of `width` columns: for each k the
+// panel's `width` values, the last column repeated past the block's end.
+void pack_b(const real_matrix& b, std::int32_t first_row, std::int32_t row_count,
+            std::int32_t first_column, std::int32_t column_count, std::int32_t width,
+            double* packed)
+{
+    const std::int32_t panels = (column_count + width - 1) / width;
+    for (std::int32_t k = 0; k < row_count; ++k) {
+        const double* source = b[first_row + k].data() + first_column;
+        for (std::int32_t panel = 0; panel < panels; ++panel) {
+            double* target = packed + (static_cast<std::ptrdiff_t>(panel) * row_count + k) * width;
+            const std::int32_t start = panel * width;
+            if (start + width <= column_count) {
+                std::memcpy(target, source + start, sizeof(double) * width);
+            } else {
+                for (std::int32_t j = 0; j < width; ++j)
+                    target[j] = source[std::min(start + j, column_count - 1)];
+            }
+        }
+    }
+}
+
+// Rows [first_row, first_row + row_count) of a, columns [first_column,
+// first_column + column_count), as panels of product_tile_rows rows: for each k
+// the panel's values of a[row][k], the last row repeated past the block's end.
+void pack_a(const real_matrix& a, std::int32_t first_row, std::int32_t row_count,
+            std::int32_t first_column, std::int32_t column_count, double* packed)
+{
+    const std::int32_t height = product_tile_rows;
+    for (std::int32_t row = 0; row < round_up(row_count, height); ++row) {
+        const double* source = a[first_row + std::min(row, row_count - 1)].data() + first_column;
+        double* target = packed +
+                         static_cast<std::ptrdiff_t>(row / height) * column_count * height +
+                         row % height;
+        for (std::int32_t k = 0; k < column_count; ++k) target[k * height] = source[k];
+    }
+}
+
+// One tile whose columns run past the edge of c: computed in a full-width
+// copy whose extra columns repeat the last real one.
+void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_panel,
+               const double* b_panel, double* const* c_rows, std::int32_t columns, bool accumulate)
+{
+    alignas(32) double tile[product_tile_rows][product_tile_columns_avx];
+    double* tile_rows[product_tile_rows];
+    for (int r = 0; r < product_tile_rows; ++r) {
+        tile_rows[r] = tile[r];
+        if (accumulate)
+            for (std::int32_t j = 0; j < shape.columns; ++j)
+                tile[r][j] = c_rows[r][std::min(j, columns - 1)];
+    }
+    shape.tile(depth, a_panel, b_panel, tile_rows, accumulate);
+    for (int r = 0; r < product_tile_rows; ++r)
+        std::memcpy(c_rows[r], tile[r], sizeof(double) * columns);
+}
+
+// The blocked product, which stops early once a condition in `traps` is raised.
+void blocked_product(const kernel_shape& shape, const real_matrix& a, const real_matrix& b,
+                     real_matrix& c, std::int32_t rows, std::int32_t inner, std::int32_t columns,
+                     double* packed_a, double* packed_b, std::uint32_t traps)
+{
+    const std::int32_t width = shape.columns;
+    for (std::int32_t jc = 0; jc < columns; jc += block_columns) {
+        const std::int32_t nc = std::min(block_columns, columns - jc);
+        for (std::int32_t pc = 0; pc < inner; pc += block_depth) {
+            const std::int32_t kc = std::min(block_depth, inner - pc);
+            const bool accumulate = pc > 0;
+            pack_b(b, pc, kc, jc, nc, width, packed_b);
+            for (std::int32_t ic = 0; ic < rows; ic += block_rows) {
+                const std::int32_t mc = std::min(block_rows, rows - ic);
+                pack_a(a, ic, mc, pc, kc, packed_a);
+                for (std::int32_t jr = 0; jr < nc; jr += width) {
+                    const double* b_panel = packed_b + static_cast<std::ptrdiff_t>(jr) * kc;
+                    const std::int32_t tile_columns = std::min(width, nc - jr);
+                    for (std::int32_t ir = 0; ir < mc; ir += product_tile_rows) {
+                        const double* a_panel = packed_a + static_cast<std::ptrdiff_t>(ir) * kc;
+                        double* c_rows[product_tile_rows];
+                        for (int r = 0; r < product_tile_rows; ++r)
+                            c_rows[r] = c[ic + std::min(ir + r, mc - 1)].data() + jc + jr;
+                        if (tile_columns == width)
+                            shape.tile(kc, a_panel, b_panel, c_rows, accumulate);
+                        else
+                            edge_tile(shape, kc, a_panel, b_panel, c_rows, tile_columns,
+                                      accumulate);
+                    }
+                }
+                if (raised_conditions() & traps) return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+product_kernel widest_product_kernel()
+{
+    // The check covers the operating system's saving of the 256-bit registers.
+    return __builtin_cpu_supports("avx") ? product_kernel::avx : product_kernel::sse2;
+}
+
+bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
+                            real_matrix& c, std::int32_t rows, std::int32_t inner,
+                            std::int32_t columns)
+{
+    if (rows <= 0 || columns <= 0) return true;
+    if (inner <= 0) { // no terms: every sum is its starting +0.0
+        for (std::int32_t i = 0; i < rows; ++i)
+            for (std::int32_t j = 0; j < columns; ++j) c[i][j] = 0.0;
+        return true;
+    }
+
+    const kernel_shape shape = shape_of(kernel);
+    const std::int32_t depth = std::min(inner, block_depth);
+    const std::size_t a_size =
+        static_cast<std::size_t>(round_up(std::min(rows, block_rows), product_tile_rows)) * depth;
+    const std::size_t b_size =
+        static_cast<std::size_t>(round_up(std::min(columns, block_columns), shape.columns)) * depth;
+    const std::size_t a_bytes =
+        (a_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
+    const std::size_t b_bytes =
+        (b_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
+    void* storage = std::aligned_alloc(panel_alignment, a_bytes + b_bytes);
+    if (storage == nullptr) return false;
+    double* packed_a = static_cast<double*>(storage);
+    double* packed_b = packed_a + a_bytes / sizeof(double);
+
+    // Every condition masked, its flag cleared; rounding and the rest kept.
+    const std::uint32_t caller_control = get_mxcsr();
+    const std::uint32_t traps = ~(caller_control >> mxcsr_mask_shift) & fp_flags_all;
+    load_mxcsr((caller_control | fp_flags_all << mxcsr_mask_shift) & ~fp_flags_all);
+
+    blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
+
+    const std::uint32_t raised = raised_conditions();
+    std::free(storage);
+    if (raised & traps) {
+        load_mxcsr(caller_control);
+        return false;
+    }
+    // What the plain loop leaves: the masked conditions' flags that it raised.
+    load_mxcsr(caller_control | raised);
+    return true;
+}
+
+bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& c,
+                       std::int32_t rows, std::int32_t inner, std::int32_t columns)
+{
+    static const product_kernel kernel = widest_product_kernel();
+    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
+}

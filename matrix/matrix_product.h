@@ -1,0 +1,36 @@
+// The product of two matrices of reals, fast and element for element the same
+// as the plain loop: each element sums a[i][k] × b[k][j] from k = 0 upwards,
+// starting at +0.0, the product rounded to binary64 and then the sum, with no
+// fused multiply-add. Quiet NaNs pass through as the plain loop passes them
+// (the first NaN product in k order, a[i][k]'s NaN before b[k][j]'s).
+#pragma once
+
+#include <cstdint>
+
+#include "frame/dynamic_array.h"
+
+// Fills c, already sized `rows` by `columns`, with the product of a (`rows` by
+// `inner`) and b (`inner` by `columns`); c shares no row with a or b.
+//
+// The work runs with every floating-point trap masked. When it raises a
+// condition that the caller's control word traps (with the programs' control:
+// invalid operation, zero divide or overflow), or when its working storage
+// cannot be obtained, it returns false and c holds no defined values: the
+// caller then runs the plain loop under its own control, whose first trap, in
+// the plain loop's order, is the one to report. Otherwise it returns true and
+// leaves the control and status word as the plain loop would have left it.
+bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& c,
+                       std::int32_t rows, std::int32_t inner, std::int32_t columns);
+
+// The instruction sets the product has kernels for: SSE2, which every x86-64
+// processor has, and AVX (256-bit vectors; the kernel needs nothing of AVX2).
+enum class product_kernel { sse2, avx };
+
+// The widest kernel that this processor and its operating system support;
+// multiply_matrices uses it.
+product_kernel widest_product_kernel();
+
+// multiply_matrices with the given kernel, which the processor must support.
+bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
+                            real_matrix& c, std::int32_t rows, std::int32_t inner,
+                            std::int32_t columns);

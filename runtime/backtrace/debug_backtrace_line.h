@@ -1,0 +1,32 @@
+// Back-trace lines in the source-line form: the plain line, then the routine
+// name, the line number and the source file that the debug information of the
+// address's own image records.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "backtrace/byte_cursor.h"
+#include "base/short_text.h"
+
+// What the debug information says about one code address; the texts point
+// into the image's mapped debug data and stay valid until the next lookup.
+struct source_position {
+    std::string_view routine; // empty when no routine holds the address
+    std::string_view file;    // bare file name; empty when no line was found
+    std::uint64_t line = 0;   // 0 when the line table records none
+};
+
+// The position of a run-time code address, looked up in the image that holds it.
+source_position find_source_position(std::uintptr_t address);
+
+// The position of a file address in the ELF file held in `file`.
+source_position find_source_position_in_file(byte_span file, std::uint64_t file_address);
+
+// "  $" and the address in 16 hexadecimal digits; then "  " and the routine
+// name when one was found; then, when a file was found, ", " (after a name),
+// " line " and the number (when not 0), " of " and the file name.
+short_text debug_backtrace_line(std::uintptr_t address);
+
+// Installs debug_backtrace_line as the back-trace line maker.
+void initialise_debug_backtrace();

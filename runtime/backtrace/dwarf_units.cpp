@@ -1,0 +1,586 @@
+#include "backtrace/dwarf_units.h"
+
+namespace {
+
+// Tags, attributes and forms of DWARF 2 to 5 (and the GNU extensions GCC emits).
+constexpr std::uint64_t tag_subprogram = 0x2e;
+
+constexpr std::uint64_t at_name = 0x03;
+constexpr std::uint64_t at_stmt_list = 0x10;
+constexpr std::uint64_t at_low_pc = 0x11;
+constexpr std::uint64_t at_high_pc = 0x12;
+constexpr std::uint64_t at_abstract_origin = 0x31;
+constexpr std::uint64_t at_specification = 0x47;
+constexpr std::uint64_t at_ranges = 0x55;
+constexpr std::uint64_t at_str_offsets_base = 0x72;
+constexpr std::uint64_t at_addr_base = 0x73;
+constexpr std::uint64_t at_rnglists_base = 0x74;
+constexpr std::uint64_t at_gnu_addr_base = 0x2133;
+
+enum : std::uint64_t {
+    form_addr = 0x01,
+    form_block2 = 0x03,
+    form_block4 = 0x04,
+    form_data2 = 0x05,
+    form_data4 = 0x06,
+    form_data8 = 0x07,
+    form_string = 0x08,
+    form_block = 0x09,
+    form_block1 = 0x0a,
+    form_data1 = 0x0b,
+    form_flag = 0x0c,
+    form_sdata = 0x0d,
+    form_strp = 0x0e,
+    form_udata = 0x0f,
+    form_ref_addr = 0x10,
+    form_ref1 = 0x11,
+    form_ref2 = 0x12,
+    form_ref4 = 0x13,
+    form_ref8 = 0x14,
+    form_ref_udata = 0x15,
+    form_indirect = 0x16,
+    form_sec_offset = 0x17,
+    form_exprloc = 0x18,
+    form_flag_present = 0x19,
+    form_strx = 0x1a,
+    form_addrx = 0x1b,
+    form_ref_sup4 = 0x1c,
+    form_strp_sup = 0x1d,
+    form_data16 = 0x1e,
+    form_line_strp = 0x1f,
+    form_ref_sig8 = 0x20,
+    form_implicit_const = 0x21,
+    form_loclistx = 0x22,
+    form_rnglistx = 0x23,
+    form_ref_sup8 = 0x24,
+    form_strx1 = 0x25,
+    form_strx2 = 0x26,
+    form_strx3 = 0x27,
+    form_strx4 = 0x28,
+    form_addrx1 = 0x29,
+    form_addrx2 = 0x2a,
+    form_addrx3 = 0x2b,
+    form_addrx4 = 0x2c,
+    form_gnu_addr_index = 0x1f01,
+    form_gnu_str_index = 0x1f02,
+    form_gnu_ref_alt = 0x1f20,
+    form_gnu_strp_alt = 0x1f21,
+};
+
+constexpr std::uint8_t unit_type_compile = 1, unit_type_type = 2, unit_type_partial = 3,
+                       unit_type_skeleton = 4, unit_type_split_compile = 5,
+                       unit_type_split_type = 6;
+
+std::uint64_t offset_size(const form_context& context)
+{
+    return context.is64 ? 8 : 4;
+}
+
+} // namespace
+
+int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64_t* unit_offsets,
+                           int capacity)
+{
+    int count = 0;
+    byte_cursor sets(aranges);
+    while (!sets.at_end() && count < capacity) {
+        const std::uint64_t set_start = sets.offset();
+        bool is64 = false;
+        const std::uint64_t length = sets.read_initial_length(is64);
+        byte_cursor set = sets.take(length);
+        if (sets.failed()) break;
+        const std::uint16_t version = set.read_u16();
+        const std::uint64_t unit_offset = set.read_offset(is64);
+        const std::uint8_t address_size = set.read_u8();
+        const std::uint8_t segment_size = set.read_u8();
+        if (set.failed() || version != 2 || address_size == 0 || address_size > 8 ||
+            segment_size > 8)
+            continue;
+        // The first tuple starts at a multiple of the tuple size from the set's start.
+        const std::uint64_t tuple_size = segment_size + 2u * address_size;
+        const std::uint64_t header_size = set.offset() - set_start;
+        set.skip((tuple_size - header_size % tuple_size) % tuple_size);
+        while (!set.at_end() && !set.failed()) {
+            set.skip(segment_size);
+            const std::uint64_t start = set.read_unsigned(address_size);
+            const std::uint64_t size = set.read_unsigned(address_size);
+            if (set.failed() || !(start < address && address - start <= size)) continue;
+            bool known = false;
+            for (int i = 0; i < count; ++i) known = known || unit_offsets[i] == unit_offset;
+            if (!known) unit_offsets[count++] = unit_offset;
+            break;
+        }
+    }
+    return count;
+}
+
+bool read_attribute(byte_cursor& entry, const form_context& context, std::uint64_t form,
+                    std::int64_t implicit_const, attribute_value& value)
+{
+    value = {};
+    // One level of DW_FORM_indirect: the form is in the entry itself.
+    if (form == form_indirect) {
+        form = entry.read_uleb128();
+        if (form == form_indirect || form == form_implicit_const) return false;
+    }
+    auto set = [&](value_class kind, std::uint64_t v) {
+        value.kind = kind;
+        value.value = v;
+    };
+    const std::uint64_t section_offset_size = offset_size(context);
+    switch (form) {
+    case form_addr:
+        set(value_class::address, entry.read_unsigned(context.address_size));
+        break;
+    case form_addrx:
+    case form_gnu_addr_index:
+        set(value_class::address_index, entry.read_uleb128());
+        break;
+    case form_addrx1:
+    case form_addrx2:
+    case form_addrx3:
+    case form_addrx4:
+        set(value_class::address_index, entry.read_unsigned(form - form_addrx1 + 1));
+        break;
+    case form_data1:
+        set(value_class::constant, entry.read_u8());
+        break;
+    case form_data2:
+        set(value_class::constant, entry.read_u16());
+        break;
+    case form_data4:
+        set(value_class::constant, entry.read_u32());
+        break;
+    case form_data8:
+        set(value_class::constant, entry.read_u64());
+        break;
+    case form_sdata:
+        set(value_class::constant, static_cast<std::uint64_t>(entry.read_sleb128()));
+        break;
+    case form_udata:
+        set(value_class::constant, entry.read_uleb128());
+        break;
+    case form_implicit_const:
+        set(value_class::constant, static_cast<std::uint64_t>(implicit_const));
+        break;
+    case form_string:
+        value.kind = value_class::text;
+        value.text = entry.read_cstring();
+        break;
+    case form_strp:
+        set(value_class::string_offset, entry.read_offset(context.is64));
+        break;
+    case form_line_strp:
+        set(value_class::line_string_offset, entry.read_offset(context.is64));
+        break;
+    case form_strx:
+    case form_gnu_str_index:
+        set(value_class::string_index, entry.read_uleb128());
+        break;
+    case form_strx1:
+    case form_strx2:
+    case form_strx3:
+    case form_strx4:
+        set(value_class::string_index, entry.read_unsigned(form - form_strx1 + 1));
+        break;
+    case form_ref1:
+    case form_ref2:
+    case form_ref4:
+    case form_ref8:
+        set(value_class::entry_reference,
+            context.unit_offset + entry.read_unsigned(std::uint64_t{1} << (form - form_ref1)));
+        break;
+    case form_ref_udata:
+        set(value_class::entry_reference, context.unit_offset + entry.read_uleb128());
+        break;
+    case form_ref_addr: // an address-sized offset in DWARF 2
+        set(value_class::entry_reference,
+            entry.read_unsigned(context.version <= 2 ? context.address_size : section_offset_size));
+        break;
+    case form_sec_offset:
+        set(value_class::section_offset, entry.read_offset(context.is64));
+        break;
+    case form_rnglistx:
+        set(value_class::range_list_index, entry.read_uleb128());
+        break;
+    // Values this reader passes over.
+    case form_block1:
+        entry.skip(entry.read_u8());
+        break;
+    case form_block2:
+        entry.skip(entry.read_u16());
+        break;
+    case form_block4:
+        entry.skip(entry.read_u32());
+        break;
+    case form_block:
+    case form_exprloc:
+        entry.skip(entry.read_uleb128());
+        break;
+    case form_flag:
+        entry.skip(1);
+        break;
+    case form_flag_present:
+        break;
+    case form_data16:
+        entry.skip(16);
+        break;
+    case form_loclistx:
+        entry.read_uleb128();
+        break;
+    case form_ref_sup4:
+        entry.skip(4);
+        break;
+    case form_ref_sig8:
+    case form_ref_sup8:
+        entry.skip(8);
+        break;
+    case form_strp_sup:
+    case form_gnu_ref_alt:
+    case form_gnu_strp_alt:
+        entry.skip(section_offset_size);
+        break;
+    default:
+        return false;
+    }
+    return !entry.failed();
+}
+
+std::string_view attribute_string(const debug_sections& sections, const dwarf_unit& unit,
+                                  const attribute_value& value)
+{
+    switch (value.kind) {
+    case value_class::text:
+        return value.text;
+    case value_class::string_offset:
+        return byte_cursor(sections.str).at(value.value).read_cstring();
+    case value_class::line_string_offset:
+        return byte_cursor(sections.line_str).at(value.value).read_cstring();
+    case value_class::string_index: {
+        if (unit.str_offsets_base == no_offset) return {};
+        const std::uint64_t size = offset_size(unit.form);
+        byte_cursor entry = byte_cursor(sections.str_offsets).at(unit.str_offsets_base);
+        entry.skip_items(value.value, size);
+        const std::uint64_t offset = entry.read_offset(unit.form.is64);
+        if (entry.failed()) return {};
+        return byte_cursor(sections.str).at(offset).read_cstring();
+    }
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The attributes of one entry that the lookups use; kind none when absent.
+struct entry_attributes {
+    attribute_value name, low_pc, high_pc, ranges, declaration, abstract_origin;
+    attribute_value stmt_list, str_offsets_base, addr_base, rnglists_base;
+};
+
+bool read_entry(byte_cursor& entries, const dwarf_unit& unit, const abbreviation& abbrev,
+                entry_attributes& attributes)
+{
+    attributes = {};
+    byte_cursor specifications = abbrev.specifications;
+    attribute_specification attribute;
+    while (next_attribute_specification(specifications, attribute)) {
+        attribute_value value;
+        if (!read_attribute(entries, unit.form, attribute.form, attribute.implicit_const, value))
+            return false;
+        switch (attribute.name) {
+        case at_name:
+            attributes.name = value;
+            break;
+        case at_low_pc:
+            attributes.low_pc = value;
+            break;
+        case at_high_pc:
+            attributes.high_pc = value;
+            break;
+        case at_ranges:
+            attributes.ranges = value;
+            break;
+        case at_specification:
+            attributes.declaration = value;
+            break;
+        case at_abstract_origin:
+            attributes.abstract_origin = value;
+            break;
+        case at_stmt_list:
+            attributes.stmt_list = value;
+            break;
+        case at_str_offsets_base:
+            attributes.str_offsets_base = value;
+            break;
+        case at_addr_base:
+        case at_gnu_addr_base:
+            attributes.addr_base = value;
+            break;
+        case at_rnglists_base:
+            attributes.rnglists_base = value;
+            break;
+        default:
+            break;
+        }
+    }
+    return !specifications.failed();
+}
+
+// The offset that a constant or section-offset value gives; no_offset otherwise.
+std::uint64_t offset_value(const attribute_value& value)
+{
+    const bool usable =
+        value.kind == value_class::constant || value.kind == value_class::section_offset;
+    return usable ? value.value : no_offset;
+}
+
+bool address_value(const debug_sections& sections, const dwarf_unit& unit,
+                   const attribute_value& value, std::uint64_t& address)
+{
+    if (value.kind == value_class::address) {
+        address = value.value;
+        return true;
+    }
+    if (value.kind != value_class::address_index || unit.addr_base == no_offset) return false;
+    byte_cursor entry = byte_cursor(sections.addr).at(unit.addr_base);
+    const std::uint64_t size = unit.form.address_size;
+    entry.skip_items(value.value, size);
+    address = entry.read_unsigned(size);
+    return !entry.failed();
+}
+
+bool strictly_inside(std::uint64_t address, std::uint64_t begin, std::uint64_t end)
+{
+    return begin < address && address < end;
+}
+
+// A DWARF 5 range list (.debug_rnglists) holding the address strictly.
+bool range_list_holds(const debug_sections& sections, const dwarf_unit& unit,
+                      const attribute_value& ranges, std::uint64_t address)
+{
+    std::uint64_t offset = offset_value(ranges);
+    if (ranges.kind == value_class::range_list_index) {
+        if (unit.rnglists_base == no_offset) return false;
+        const std::uint64_t size = offset_size(unit.form);
+        byte_cursor entry = byte_cursor(sections.rnglists).at(unit.rnglists_base);
+        entry.skip_items(ranges.value, size);
+        offset = unit.rnglists_base + entry.read_offset(unit.form.is64);
+        if (entry.failed()) return false;
+    }
+    if (offset == no_offset) return false;
+    byte_cursor list = byte_cursor(sections.rnglists).at(offset);
+    std::uint64_t base = unit.base_address;
+    auto indexed_address = [&](std::uint64_t index, std::uint64_t& result) {
+        return address_value(sections, unit, {value_class::address_index, index, {}}, result);
+    };
+    const std::uint8_t size = unit.form.address_size;
+    while (!list.failed()) {
+        std::uint64_t begin = 0, end = 0;
+        switch (list.read_u8()) {
+        case 0:
+            return false; // end_of_list
+        case 1:           // base_addressx
+            if (!indexed_address(list.read_uleb128(), base)) return false;
+            continue;
+        case 2: // startx_endx
+            if (!indexed_address(list.read_uleb128(), begin) ||
+                !indexed_address(list.read_uleb128(), end))
+                return false;
+            break;
+        case 3: // startx_length
+            if (!indexed_address(list.read_uleb128(), begin)) return false;
+            end = begin + list.read_uleb128();
+            break;
+        case 4: // offset_pair
+            begin = base + list.read_uleb128();
+            end = base + list.read_uleb128();
+            break;
+        case 5:
+            base = list.read_unsigned(size);
+            continue; // base_address
+        case 6:       // start_end
+            begin = list.read_unsigned(size);
+            end = list.read_unsigned(size);
+            break;
+        case 7: // start_length
+            begin = list.read_unsigned(size);
+            end = begin + list.read_uleb128();
+            break;
+        default:
+            return false;
+        }
+        if (!list.failed() && strictly_inside(address, begin, end)) return true;
+    }
+    return false;
+}
+
+// A range list of DWARF 2 to 4 (.debug_ranges) holding the address strictly.
+bool ranges_list_holds(const debug_sections& sections, const dwarf_unit& unit,
+                       const attribute_value& ranges, std::uint64_t address)
+{
+    const std::uint64_t offset = offset_value(ranges);
+    if (offset == no_offset) return false;
+    byte_cursor list = byte_cursor(sections.ranges).at(offset);
+    const std::uint8_t size = unit.form.address_size;
+    const std::uint64_t largest =
+        size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * size) - 1;
+    std::uint64_t base = unit.base_address;
+    while (!list.failed()) {
+        const std::uint64_t begin = list.read_unsigned(size);
+        const std::uint64_t end = list.read_unsigned(size);
+        if (list.failed() || (begin == 0 && end == 0)) return false;
+        if (begin == largest) {
+            base = end;
+        } else if (strictly_inside(address, base + begin, base + end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
+                 const entry_attributes& entry, std::uint64_t address)
+{
+    if (entry.ranges.kind != value_class::none) {
+        return unit.form.version >= 5 ? range_list_holds(sections, unit, entry.ranges, address)
+                                      : ranges_list_holds(sections, unit, entry.ranges, address);
+    }
+    std::uint64_t low = 0, high = 0;
+    if (!address_value(sections, unit, entry.low_pc, low)) return false;
+    if (entry.high_pc.kind == value_class::constant) {
+        high = low + entry.high_pc.value; // DWARF 4 on: the size of the range
+    } else if (!address_value(sections, unit, entry.high_pc, high)) {
+        return false;
+    }
+    return strictly_inside(address, low, high);
+}
+
+// The offset of the header of the unit that holds `offset` in .debug_info.
+bool find_unit_holding(byte_span info, std::uint64_t offset, std::uint64_t& unit_offset)
+{
+    byte_cursor units(info);
+    while (!units.at_end()) {
+        unit_offset = units.offset();
+        bool is64 = false;
+        units.skip(units.read_initial_length(is64));
+        if (units.failed()) return false;
+        if (offset < units.offset()) return true;
+    }
+    return false;
+}
+
+// The entry at `offset` in .debug_info; false when it cannot be read.
+bool read_entry_at(const debug_sections& sections, const dwarf_unit& unit, std::uint64_t offset,
+                   entry_attributes& entry)
+{
+    if (offset < unit.first_entry || offset >= unit.end) return false;
+    byte_cursor entries = byte_cursor(sections.info).at(offset);
+    abbreviation abbrev;
+    return unit.abbreviations.find(entries.read_uleb128(), abbrev) &&
+           read_entry(entries, unit, abbrev, entry);
+}
+
+// The name of a subprogram entry: its own, or that of the declaration or
+// abstract instance it refers to (an out-of-line definition, a clone).
+std::string_view entry_name(const debug_sections& sections, const dwarf_unit& unit,
+                            const entry_attributes& entry)
+{
+    std::string_view name = attribute_string(sections, unit, entry.name);
+    if (!name.empty()) return name;
+    const dwarf_unit* current = &unit;
+    entry_attributes referring = entry;
+    static dwarf_unit other; // the unit of a reference into another unit
+    for (int hop = 0; hop < 8; ++hop) {
+        const attribute_value& target = referring.declaration.kind != value_class::none
+                                            ? referring.declaration
+                                            : referring.abstract_origin;
+        if (target.kind != value_class::entry_reference) return {};
+        const std::uint64_t offset = target.value;
+        if (offset < current->first_entry || offset >= current->end) {
+            std::uint64_t unit_offset = 0;
+            if (!find_unit_holding(sections.info, offset, unit_offset) ||
+                !read_unit(sections, unit_offset, other))
+                return {};
+            current = &other;
+        }
+        entry_attributes referred;
+        if (!read_entry_at(sections, *current, offset, referred)) return {};
+        name = attribute_string(sections, *current, referred.name);
+        if (!name.empty()) return name;
+        referring = referred;
+    }
+    return {};
+}
+
+} // namespace
+
+bool read_unit(const debug_sections& sections, std::uint64_t offset, dwarf_unit& unit)
+{
+    unit.form = {};
+    byte_cursor header = byte_cursor(sections.info).at(offset);
+    bool is64 = false;
+    const std::uint64_t length = header.read_initial_length(is64);
+    byte_cursor body = header.take(length);
+    form_context& form = unit.form;
+    form.unit_offset = offset;
+    form.is64 = is64;
+    form.version = body.read_u16();
+    std::uint64_t abbrev_offset = 0;
+    if (form.version >= 5) {
+        const std::uint8_t type = body.read_u8();
+        form.address_size = body.read_u8();
+        abbrev_offset = body.read_offset(is64);
+        if (type == unit_type_skeleton || type == unit_type_split_compile) {
+            body.skip(8); // unit id
+        } else if (type == unit_type_type || type == unit_type_split_type) {
+            body.skip(8); // type signature
+            body.read_offset(is64);
+        } else if (type != unit_type_compile && type != unit_type_partial) {
+            return false;
+        }
+    } else {
+        abbrev_offset = body.read_offset(is64);
+        form.address_size = body.read_u8();
+    }
+    if (body.failed() || form.version < 2 || form.version > 5 || form.address_size == 0 ||
+        form.address_size > 8)
+        return false;
+    unit.first_entry = body.offset();
+    unit.end = body.end_offset();
+    if (!unit.abbreviations.load(sections.abbrev, abbrev_offset)) return false;
+
+    abbreviation abbrev;
+    entry_attributes root;
+    if (!unit.abbreviations.find(body.read_uleb128(), abbrev) ||
+        !read_entry(body, unit, abbrev, root))
+        return false;
+    unit.line_offset = offset_value(root.stmt_list);
+    unit.str_offsets_base = offset_value(root.str_offsets_base);
+    unit.addr_base = offset_value(root.addr_base);
+    unit.rnglists_base = offset_value(root.rnglists_base);
+    unit.base_address = 0;
+    address_value(sections, unit, root.low_pc, unit.base_address);
+    return true;
+}
+
+std::string_view find_routine_name(const debug_sections& sections, const dwarf_unit& unit,
+                                   std::uint64_t address)
+{
+    byte_cursor entries =
+        byte_cursor(sections.info).at(unit.first_entry).take(unit.end - unit.first_entry);
+    // A flat pass over the entries: subprograms may sit inside namespaces,
+    // classes and other subprograms, and the tree shape is not needed.
+    while (!entries.at_end()) {
+        const std::uint64_t code = entries.read_uleb128();
+        if (entries.failed()) break;
+        if (code == 0) continue; // the end of a list of children
+        abbreviation abbrev;
+        entry_attributes entry;
+        if (!unit.abbreviations.find(code, abbrev) || !read_entry(entries, unit, abbrev, entry))
+            break;
+        if (abbrev.tag == tag_subprogram && entry_holds(sections, unit, entry, address))
+            return entry_name(sections, unit, entry);
+    }
+    return {};
+}

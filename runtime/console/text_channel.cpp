@@ -1,0 +1,132 @@
+#include "console/text_channel.h"
+
+#include <cstring>
+
+#include "base/short_text.h"
+#include "core/frame_state.h"
+#include "platform/linux/system_io.h"
+
+TextChannel standard_input;
+TextChannel standard_output;
+TextChannel error_output;
+TextChannel report_on_output;
+TextChannel report_on_error;
+
+void open_channel(TextChannel& channel, int handle, channel_mode mode)
+{
+    channel.handle = handle;
+    channel.mode = mode;
+    channel.pos = 0;
+    channel.count = 0; // an input buffer starts exhausted
+    channel.line_end[0] = 13;
+    channel.line_end[1] = 10;
+    channel.line_end_length = 2;
+    // Every output channel here is on a standard handle, console, file or
+    // pipe alike, and writes through at the end of each statement.
+    channel.write_through = mode == channel_mode::output;
+}
+
+void open_standard_channels()
+{
+    open_channel(standard_input, 0, channel_mode::input);
+    open_channel(standard_output, 1, channel_mode::output);
+    open_channel(error_output, 2, channel_mode::output);
+    open_channel(report_on_output, 1, channel_mode::output);
+    open_channel(report_on_error, 2, channel_mode::output);
+}
+
+void fill_buffer(TextChannel& channel)
+{
+    const read_outcome outcome = system_read(channel.handle, channel.buffer, channel_buffer_size);
+    channel.count = outcome.count;
+    channel.pos = 0;
+    if (outcome.error != 0) io_result = outcome.error;
+}
+
+void write_out(TextChannel& channel)
+{
+    if (channel.pos > 0) {
+        const std::int64_t written = system_write(channel.handle, channel.buffer, channel.pos);
+        if (written != static_cast<std::int64_t>(channel.pos)) io_result = 101;
+    }
+    channel.pos = 0;
+}
+
+namespace {
+
+// The checks every write makes first; false when the write must not happen.
+bool writable(const TextChannel& channel)
+{
+    if (io_result != 0) return false;
+    if (channel.mode == channel_mode::input) {
+        io_result = 105;
+        return false;
+    }
+    if (channel.mode == channel_mode::closed) {
+        io_result = 103;
+        return false;
+    }
+    return true;
+}
+
+void append(TextChannel& channel, const std::uint8_t* bytes, std::size_t size)
+{
+    while (size > 0) {
+        if (channel.pos == channel_buffer_size) write_out(channel);
+        std::size_t room = channel_buffer_size - channel.pos;
+        std::size_t n = size < room ? size : room;
+        std::memcpy(channel.buffer + channel.pos, bytes, n);
+        channel.pos += static_cast<std::uint32_t>(n);
+        bytes += n;
+        size -= n;
+    }
+}
+
+void append_blanks(TextChannel& channel, std::size_t n)
+{
+    static constexpr std::uint8_t blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n > 0) {
+        std::size_t chunk = n < sizeof blanks ? n : sizeof blanks;
+        append(channel, blanks, chunk);
+        n -= chunk;
+    }
+}
+
+} // namespace
+
+void write_text(TextChannel& channel, std::int32_t width, std::string_view text)
+{
+    if (!writable(channel)) return;
+    if (width > 0 && static_cast<std::size_t>(width) > text.size())
+        append_blanks(channel, static_cast<std::size_t>(width) - text.size());
+    append(channel, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void write_integer(TextChannel& channel, std::int32_t width, std::int64_t value)
+{
+    short_text text;
+    if (value < 0) text.append('-');
+    // The magnitude in unsigned arithmetic: -2^63 has no signed negation.
+    text.append_decimal(value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                  : static_cast<std::uint64_t>(value));
+    write_text(channel, width, text.view());
+}
+
+void end_write(TextChannel& channel)
+{
+    if (channel.write_through) write_out(channel);
+}
+
+void end_write_line(TextChannel& channel)
+{
+    if (!writable(channel)) return;
+    append(channel, channel.line_end, channel.line_end_length);
+    end_write(channel);
+}
+
+void flush_channel(TextChannel& channel)
+{
+    if (!writable(channel)) return;
+    write_out(channel);
+}

@@ -1,0 +1,70 @@
+// Process-wide state of the program frame. This file and frame_state.cpp own
+// every variable of it; everything else takes its inputs as arguments.
+#pragma once
+
+#include <cstdint>
+
+#include "base/short_text.h"
+
+class Exception;
+
+// Turns one code address into one back-trace line of at most 255 characters.
+using backtrace_line_maker = short_text (*)(std::uintptr_t address);
+
+// One frame of the frame-pointer chain: the saved link to the caller's frame
+// and the return address into the caller.
+struct stack_frame {
+    const stack_frame* link;
+    std::uintptr_t return_address;
+};
+
+inline constexpr int capture_limit = 16;
+
+// The processor's account of a floating-point trap (SIGFPE).
+struct fault_record {
+    int signal_code = 0;          // si_code of the signal
+    std::uint32_t mxcsr = 0;      // SSE control and status at the fault
+    std::uint16_t x87_status = 0; // x87 status word at the fault
+    std::uint16_t x87_control = 0;
+    std::uintptr_t address = 0; // the faulting instruction
+};
+
+// What a failure leaves for the outermost handler while it propagates.
+struct propagation_record {
+    Exception* object = nullptr;  // none in the plain configuration
+    std::uint16_t fault_code = 0; // non-zero for a platform fault
+    fault_record fault;
+    std::uintptr_t address = 0; // where the failure is reported
+    std::uintptr_t callers[capture_limit] = {};
+    int caller_count = 0;
+};
+
+// The hooks of the exception layer; all absent in the plain configuration.
+using error_to_exception_hook = void (*)(std::uint16_t code, std::uintptr_t address,
+                                         const stack_frame* frame);
+using fault_to_exception_hook = Exception* (*)(std::uint16_t code, const fault_record& fault);
+using report_unhandled_exception_hook = void (*)(const propagation_record& record);
+
+// Thrown from a failure to the outermost handler, which finds what happened
+// in pending_exception.
+struct failure_propagation {};
+
+extern std::int32_t exit_code;
+extern std::uint16_t error_code;
+extern std::uintptr_t error_address; // 0: no run-time error recorded
+extern const stack_frame* error_frame;
+extern constinit thread_local std::uint16_t io_result;
+extern constinit thread_local propagation_record pending_exception;
+
+extern backtrace_line_maker format_backtrace_line;
+extern error_to_exception_hook error_to_exception;
+extern fault_to_exception_hook fault_to_exception;
+extern report_unhandled_exception_hook report_unhandled_exception;
+
+// The highest address of the frames the walk may visit: the start-up code's frame.
+extern std::uintptr_t stack_top;
+
+inline constexpr bool errors_to_stderr = true;
+inline constexpr int caller_dump_limit = 8;
+inline constexpr std::uint32_t default_fp_control = 0x1900;
+inline constexpr std::uint16_t default_x87_control = 0x1332;

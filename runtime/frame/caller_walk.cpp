@@ -1,0 +1,88 @@
+#include "frame/caller_walk.h"
+
+#include <unwind.h>
+
+namespace {
+
+bool inside_stack(const stack_frame* frame)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(frame);
+    return address % alignof(stack_frame) == 0 && address < stack_top &&
+           stack_top - address >= sizeof(stack_frame);
+}
+
+// The unwinder's walk: frames are passed over until the first one to record;
+// from there each frame's address is recorded.
+struct capture_walk {
+    const stack_frame* frame = nullptr; // record the frames outward of this one,
+    std::uintptr_t fault_address = 0;   // or those outward of this instruction's
+    bool recording = false;
+    std::uintptr_t* callers = nullptr;
+    int count = 0;
+};
+
+_Unwind_Reason_Code capture_step(_Unwind_Context* context, void* argument)
+{
+    auto& walk = *static_cast<capture_walk*>(argument);
+    int before_instruction = 0;
+    const std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
+    if (address == 0) return _URC_END_OF_STACK;
+    if (!walk.recording) {
+        if (walk.frame == nullptr) {
+            // The faulting routine's own frame is passed over, then recording starts.
+            walk.recording = address == walk.fault_address;
+            return _URC_NO_REASON;
+        }
+        // The first frame outward of the routine whose frame pointer is F
+        // returns to F's return address, and its stack pointer at that call
+        // is F + 16 or higher (the address check alone could match a frame
+        // further in when a routine calls itself).
+        const auto outward_of = reinterpret_cast<std::uintptr_t>(walk.frame) + 16;
+        walk.recording =
+            address == walk.frame->return_address && _Unwind_GetCFA(context) >= outward_of;
+        if (!walk.recording) return _URC_NO_REASON;
+    }
+    walk.callers[walk.count++] = address;
+    return walk.count < capture_limit ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+int capture(capture_walk& walk, std::uintptr_t (&callers)[capture_limit])
+{
+    walk.callers = callers;
+    _Unwind_Backtrace(capture_step, &walk);
+    return walk.count;
+}
+
+} // namespace
+
+void dump_callers(TextChannel& stream, const stack_frame* frame)
+{
+    const bool standard = stream.handle >= 0 && stream.handle <= 2;
+    const int limit = standard ? caller_dump_limit : 256;
+    int count = 0;
+    if (frame == nullptr || !inside_stack(frame)) return;
+    for (;;) {
+        if (frame->return_address == 0) return;
+        write_text(stream, 0, format_backtrace_line(frame->return_address).view());
+        end_write_line(stream);
+        const stack_frame* next = frame->link;
+        if (next == nullptr || next <= frame || !inside_stack(next)) return;
+        if (++count > limit) return;
+        frame = next;
+    }
+}
+
+int capture_callers(const stack_frame* frame, std::uintptr_t (&callers)[capture_limit])
+{
+    if (frame == nullptr) return 0;
+    capture_walk walk;
+    walk.frame = frame;
+    return capture(walk, callers);
+}
+
+int capture_fault_callers(std::uintptr_t fault_address, std::uintptr_t (&callers)[capture_limit])
+{
+    capture_walk walk;
+    walk.fault_address = fault_address;
+    return capture(walk, callers);
+}

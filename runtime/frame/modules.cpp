@@ -1,0 +1,16 @@
+// The module initialisation, in its fixed order.
+#include "backtrace/debug_backtrace_line.h"
+#include "console/text_channel.h"
+#include "core/frame_state.h"
+#include "frame/fp_control.h"
+#include "frame/start_up.h"
+
+void initialise_modules(void (*initialise_exception_layer)())
+{
+    set_fp_control(default_fp_control, default_x87_control);
+    // The core layer: the standard channels and the I/O result.
+    open_standard_channels();
+    io_result = 0;
+    initialise_debug_backtrace();
+    if (initialise_exception_layer != nullptr) initialise_exception_layer();
+}

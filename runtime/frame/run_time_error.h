@@ -1,0 +1,21 @@
+// Turning failures into run-time errors, and ending the process.
+#pragma once
+
+#include <cstdint>
+
+#include "core/frame_state.h"
+
+// Returns when io_result is 0; otherwise clears it and stops with its code,
+// reported at the return address of this call in the calling routine.
+void check_io_result();
+
+[[noreturn]] void stop_with_error(std::uint16_t code, std::uintptr_t address,
+                                  const stack_frame* frame);
+
+// The exit sequence: the recorded run-time error's report, the output
+// channels written through, the modules finalised, the process ended.
+[[noreturn]] void exit_program(std::int32_t code);
+
+// The frame of the routine that called the one running this.
+#define CALLER_FRAME() (static_cast<const stack_frame*>(__builtin_frame_address(0))->link)
+#define RETURN_ADDRESS() (reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)))

@@ -1,0 +1,47 @@
+// The process entry of both programs and the outermost handler.
+#include "frame/start_up.h"
+
+#include "console/text_channel.h"
+#include "core/frame_state.h"
+#include "frame/error_report.h"
+#include "frame/fault.h"
+#include "frame/run_time_error.h"
+#include "platform/linux/system_io.h"
+
+extern "C" void call_main_routine(void (*routine)());
+
+namespace {
+
+// A failure that no routine handled: its report, then the exit sequence.
+[[noreturn]] void handle_unhandled_failure()
+{
+    propagation_record& record = pending_exception;
+    if (record.object == nullptr && fault_to_exception != nullptr)
+        record.object = fault_to_exception(record.fault_code, record.fault);
+    if (record.object != nullptr && report_unhandled_exception != nullptr) {
+        report_unhandled_exception(record);
+        exit_program(217);
+    }
+    // Plain configuration: a fault's report goes to standard output.
+    write_fault_report(report_on_output, record);
+    error_code = record.fault_code;
+    exit_program(record.fault_code);
+}
+
+} // namespace
+
+// The three standard handles are file descriptors 0, 1 and 2; command-line
+// arguments are ignored.
+int main()
+{
+    exit_code = 0;
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    ignore_broken_pipe_signal();
+    install_fault_handler();
+    try {
+        call_main_routine(program::main);
+    } catch (const failure_propagation&) {
+        handle_unhandled_failure();
+    }
+    exit_program(0);
+}

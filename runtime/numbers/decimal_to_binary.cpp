@@ -1,0 +1,368 @@
+// M × 10^E = M × 5^E × 2^E, in three ways, the fastest first:
+//
+// - Clinger's: M of at most 53 bits and |E| <= 22 are exact binary64 values,
+//   and one floating-point multiplication or division rounds M × 10^E.
+// - Eisel and Lemire's: M, normalised to 64 bits, times a 128-bit
+//   approximation T of 5^E (powers_of_five.h). The leading bits of the product
+//   are the leading bits of the value unless the bits under the rounding bit
+//   lie so close to a carry, a borrow or a tie that the approximation error
+//   could cross it; the first 64 × 64 product decides nearly always, a second
+//   one with T's low word decides all but a few, and those few go to the
+//   exact way.
+// - The exact way: the power of five applied exactly in integers, multiplied
+//   in for E >= 0, divided out for E < 0 with enough quotient bits and a
+//   sticky bit from the remainder. Powers up to 5^27 fit in one word and are
+//   handled in 128-bit arithmetic; larger ones use a fixed-size big integer.
+//
+// The power of two only moves the binary exponent. One rounding routine then
+// turns (leading bits, binary exponent, sticky) into the binary64 bit pattern.
+#include "numbers/decimal_to_binary.h"
+
+#include "base/big_unsigned.h"
+#include "numbers/powers_of_five.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The widest exponent that reaches the exact way: outside
+// [power_of_five_lowest, power_of_five_highest] the result is zero or infinity.
+constexpr std::int32_t max_decimal_exponent = -power_of_five_lowest;
+
+// 5^27 is the largest power of five below 2^64 (in fact below 2^63).
+constexpr int max_word_power = 27;
+
+constexpr auto word_powers_of_five = [] {
+    struct table {
+        std::uint64_t value[max_word_power + 1];
+    } powers{};
+    powers.value[0] = 1;
+    for (int i = 1; i <= max_word_power; ++i) powers.value[i] = powers.value[i - 1] * 5;
+    return powers;
+}();
+
+// bit_width(5^e) = floor(e × log2 5) + 1, bounded with log2 5 < 2.321929.
+constexpr unsigned max_power_bits = max_decimal_exponent * 2321929u / 1000000u + 1;
+
+// The largest numbers: M × 5^E (64 + max_power_bits bits) for E >= 0, and for
+// E < 0 the dividend and the shifted divisor, both of bit_width(5^-E) + 63 bits.
+constexpr std::size_t big_words = (64 + max_power_bits + 63) / 64;
+using big_number = big_unsigned<big_words>;
+
+template <std::size_t words>
+constexpr void multiply_by_power_of_five(big_unsigned<words>& number, std::int32_t exponent)
+{
+    for (; exponent >= max_word_power; exponent -= max_word_power)
+        number.multiply(word_powers_of_five.value[max_word_power]);
+    if (exponent > 0) number.multiply(word_powers_of_five.value[exponent]);
+}
+
+// The capacity holds the largest product, computed here with one word to spare.
+static_assert([] {
+    big_unsigned<big_words + 1> largest(~std::uint64_t{0});
+    multiply_by_power_of_five(largest, max_decimal_exponent);
+    return largest.bit_length() <= big_number::capacity_bits &&
+           largest.bit_length() == 64 + max_power_bits;
+}());
+
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+constexpr std::uint64_t infinity_bits = 0x7FF0000000000000;
+constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52;
+constexpr int min_lsb_exponent = -1074;    // weight of the lowest bit of a subnormal
+constexpr int exponent_bias_of_lsb = 1075; // biased exponent = lsb exponent + this
+
+// The magnitude value with bits × 2^exponent <= value < (bits + 1) × 2^exponent,
+// the first equality holding exactly when `sticky` is false, rounded to nearest
+// binary64 with ties to even; the result is its bit pattern. When `sticky` is set,
+// bits must have at least 54 significant bits so that the round bit is among them.
+std::uint64_t round_to_binary64(std::uint64_t bits, int exponent, bool sticky)
+{
+    if (bits == 0) return 0;
+    const int top_exponent = exponent + std::bit_width(bits) - 1;
+    int lsb_exponent = top_exponent - 52;
+    if (lsb_exponent < min_lsb_exponent) lsb_exponent = min_lsb_exponent;
+
+    const int dropped = lsb_exponent - exponent;
+    std::uint64_t kept;
+    if (dropped <= 0) {
+        // Exact: at most 53 significant bits, moved up to the result's lsb.
+        kept = bits << -dropped;
+    } else {
+        bool round_bit;
+        bool below_round_bit;
+        if (dropped > 64) {
+            kept = 0;
+            round_bit = false;
+            below_round_bit = true;
+        } else if (dropped == 64) {
+            kept = 0;
+            round_bit = (bits >> 63) != 0;
+            below_round_bit = (bits << 1) != 0 || sticky;
+        } else {
+            kept = bits >> dropped;
+            round_bit = ((bits >> (dropped - 1)) & 1) != 0;
+            below_round_bit = (bits & ((std::uint64_t{1} << (dropped - 1)) - 1)) != 0 || sticky;
+        }
+        if (round_bit && (below_round_bit || (kept & 1) != 0)) {
+            ++kept;
+            if (kept == hidden_bit << 1) {
+                kept >>= 1;
+                ++lsb_exponent;
+            }
+        }
+    }
+
+    // Below the hidden bit only at the lowest exponent: a subnormal (or zero).
+    // Rounding a subnormal up to the hidden bit gives biased exponent 1.
+    if (kept < hidden_bit) return kept;
+    const int biased_exponent = lsb_exponent + exponent_bias_of_lsb;
+    if (biased_exponent >= 2047) return infinity_bits;
+    return (static_cast<std::uint64_t>(biased_exponent) << 52) | (kept - hidden_bit);
+}
+
+// Rounds value × 2^exponent, taking the value's leading 64 bits.
+std::uint64_t round_wide(unsigned __int128 value, int exponent, bool sticky)
+{
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    if (high == 0) return round_to_binary64(static_cast<std::uint64_t>(value), exponent, sticky);
+    const int shift = std::bit_width(high);
+    const bool below = (value & ((static_cast<unsigned __int128>(1) << shift) - 1)) != 0;
+    return round_to_binary64(static_cast<std::uint64_t>(value >> shift), exponent + shift,
+                             sticky || below);
+}
+
+// For exponents with 5^|exponent| below 2^64.
+[[gnu::noinline, gnu::cold]] std::uint64_t convert_with_words(std::uint64_t significand,
+                                                              std::int32_t exponent)
+{
+    if (exponent >= 0) {
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(significand) * word_powers_of_five.value[exponent];
+        return round_wide(product, exponent, false);
+    }
+    // M / 5^k with the dividend shifted so that the quotient q lies in
+    // (2^62, 2^64): value = (q + r / 5^k) × 2^(-shift - k). The dividend has
+    // bit_width(5^k) + 63 <= 126 bits.
+    const std::int32_t k = -exponent;
+    const std::uint64_t divisor = word_powers_of_five.value[k];
+    const int shift = std::bit_width(divisor) - std::bit_width(significand) + 63;
+    const unsigned __int128 dividend = static_cast<unsigned __int128>(significand) << shift;
+    const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
+    const bool remainder = dividend % divisor != 0;
+    return round_to_binary64(quotient, -shift - k, remainder);
+}
+
+// For every exponent of the domain, with exact big-integer arithmetic.
+[[gnu::noinline, gnu::cold]] std::uint64_t convert_with_big_numbers(std::uint64_t significand,
+                                                                    std::int32_t exponent)
+{
+    if (exponent >= 0) {
+        big_number product(significand);
+        multiply_by_power_of_five(product, exponent);
+        const unsigned length = product.bit_length();
+        if (length <= 64) return round_to_binary64(product.bits_from(0), exponent, false);
+        const unsigned shift = length - 64;
+        return round_to_binary64(product.bits_from(shift), exponent + static_cast<int>(shift),
+                                 product.any_bit_below(shift));
+    }
+    // As in convert_with_words: the quotient of (M × 2^shift) / 5^k lies in
+    // (2^62, 2^64) and is found one bit at a time, from bit 63 down, by
+    // subtracting the divisor × 2^i whenever it fits.
+    const std::int32_t k = -exponent;
+    big_number divisor(1);
+    multiply_by_power_of_five(divisor, k);
+    const int shift = static_cast<int>(divisor.bit_length()) - std::bit_width(significand) + 63;
+    big_number remainder(significand);
+    remainder.shift_left(static_cast<unsigned>(shift));
+    big_number shifted_divisor = divisor;
+    shifted_divisor.shift_left(63);
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        if (remainder >= shifted_divisor) {
+            remainder.subtract(shifted_divisor);
+            quotient |= std::uint64_t{1} << bit;
+        }
+        shifted_divisor.shift_right(1);
+    }
+    return round_to_binary64(quotient, -shift - k, !remainder.is_zero());
+}
+
+// The conversion with 128-bit approximations of the powers of five, for
+// significands >= 1 and exponents from power_of_five_lowest to
+// power_of_five_highest; false when the approximation cannot decide the
+// rounding.
+//
+// With w the significand shifted to 64 significant bits and Z = w × T, the
+// value is Z × 2^(exponent of T's weight). The error of T is below one unit
+// of its last bit, so w × 5^exponent differs from Z by less than 2^64:
+//   exponent <= 27: T is exact and its low word zero: no error;
+//   28..55: T is exact, the second product adds the low word's share;
+//   > 55: T is truncated: the value lies in [Z, Z + 2^64);
+//   < 0: T is rounded up: the value lies in (Z - 2^64, Z].
+// `hi` below is the leading word of Z (or of its first part w × T.high), and
+// the rounding reads its bits: the round bit and the bits under it.
+struct powers_of_five_product {
+    std::uint64_t w;
+    const power_of_five* t;
+    int hi_exponent; // hi × 2^hi_exponent approximates the value
+};
+
+powers_of_five_product product_for(std::uint64_t significand, std::int32_t exponent)
+{
+    const int normalising_shift = std::countl_zero(significand);
+    return {significand << normalising_shift, &power_of_five_for(exponent),
+            floor_log2_of_power_of_ten(exponent) + 1 - normalising_shift};
+}
+
+// Every case, subnormal results and the rare undecided roundings included.
+// This and the exact way are kept out of the common path.
+[[gnu::noinline, gnu::cold]] bool convert_with_powers_of_five_carefully(std::uint64_t significand,
+                                                                        std::int32_t exponent,
+                                                                        std::uint64_t& bits)
+{
+    const powers_of_five_product f = product_for(significand, exponent);
+    const int hi_exponent = f.hi_exponent;
+
+    // The place of the round bit in hi, as round_to_binary64 will find it:
+    // bit 9 or 10 for normal results, higher for subnormal ones. Values below
+    // 2^-1077 round to zero; the narrow band above that whose round bit lies
+    // under hi goes to the exact way.
+    struct round_place {
+        int bit;
+        std::uint64_t below_mask; // the bits of hi under the round bit
+    };
+    const auto place_of_round_bit = [hi_exponent](std::uint64_t hi, round_place& place) {
+        const int top_exponent = hi_exponent + static_cast<int>(std::bit_width(hi)) - 1;
+        int lsb_exponent = top_exponent - 52;
+        if (lsb_exponent < min_lsb_exponent) lsb_exponent = min_lsb_exponent;
+        place.bit = lsb_exponent - hi_exponent - 1;
+        if (place.bit > 62) return false;
+        place.below_mask = (std::uint64_t{1} << place.bit) - 1;
+        return true;
+    };
+
+    // Z >= 2^190 gives hi 63 or 64 significant bits.
+    unsigned __int128 z = static_cast<unsigned __int128>(f.w) * f.t->high;
+    std::uint64_t hi = static_cast<std::uint64_t>(z >> 64);
+    std::uint64_t lo = static_cast<std::uint64_t>(z);
+    if (hi_exponent + static_cast<int>(std::bit_width(hi)) - 1 < -1077) {
+        // The value is below (hi + 2) × 2^hi_exponent < 2^-1076: zero.
+        bits = 0;
+        return true;
+    }
+    round_place place{};
+    if (!place_of_round_bit(hi, place)) return false;
+    std::uint64_t below = hi & place.below_mask;
+    bool round = ((hi >> place.bit) & 1) != 0;
+
+    // The second part, w × T.low, adds less than 2^64 to the leading 128
+    // bits: it can carry into the round bit only when the bits under it in hi
+    // are all ones. A set round bit with nothing under it is a tie when T is
+    // exact in one word, above it when T is exact or truncated (the value is
+    // then above Z), and undecided when T is rounded up.
+    bool sticky = true;
+    if (below != place.below_mask && !(round && below == 0 && lo == 0)) {
+        // Decided. A set round bit has something non-zero under it, or the
+        // value lies above Z; a clear one rounds down whatever lies under it.
+    } else if (below != place.below_mask && exponent >= 0) {
+        sticky = exponent > one_word_power_of_five_highest;
+    } else {
+        const unsigned __int128 second = static_cast<unsigned __int128>(f.w) * f.t->low;
+        z += second >> 64; // Z's leading 128 bits: below 2^128 since Z < 2^192
+        const auto last_word = static_cast<std::uint64_t>(second);
+        hi = static_cast<std::uint64_t>(z >> 64);
+        lo = static_cast<std::uint64_t>(z);
+        if (!place_of_round_bit(hi, place)) return false;
+        below = hi & place.below_mask;
+        round = ((hi >> place.bit) & 1) != 0;
+        const bool nothing_under_round = below == 0 && lo == 0;
+        if (exponent >= 0 && exponent <= exact_power_of_five_highest) {
+            // Z is the value: exact.
+            sticky = !nothing_under_round || last_word != 0;
+        } else if (exponent > exact_power_of_five_highest) {
+            // The value is in [Z, Z + 2^64): a carry into the round bit is
+            // possible when everything under it is ones.
+            if (below == place.below_mask && lo == ~std::uint64_t{0}) return false;
+        } else if (round && nothing_under_round) {
+            // The value is in (Z - 2^64, Z]: at, or just below, a tie.
+            return false;
+        }
+    }
+    bits = round_to_binary64(hi, hi_exponent, sticky);
+    return true;
+}
+
+// The common case in few steps: a normal result that the first product
+// decides (the first branch of the careful version), everything else there.
+bool convert_with_powers_of_five(std::uint64_t significand, std::int32_t exponent,
+                                 std::uint64_t& bits)
+{
+    const powers_of_five_product f = product_for(significand, exponent);
+    const unsigned __int128 z = static_cast<unsigned __int128>(f.w) * f.t->high;
+    const auto hi = static_cast<std::uint64_t>(z >> 64);
+    const auto lo = static_cast<std::uint64_t>(z);
+    // hi has 63 + upper significant bits; a normal result keeps 53 of them
+    // and the next one is the round bit.
+    const int upper = static_cast<int>(hi >> 63);
+    const int round_bit = 9 + upper;
+    const std::uint64_t below_mask = (std::uint64_t{1} << round_bit) - 1;
+    const std::uint64_t below = hi & below_mask;
+    const std::uint64_t kept_and_round = hi >> round_bit;
+    const int biased_exponent = f.hi_exponent + 62 + upper + 1023;
+    const bool tie_or_borrow = (kept_and_round & 1) != 0 && below == 0 && lo == 0;
+    if (below == below_mask || tie_or_borrow || biased_exponent <= 0)
+        return convert_with_powers_of_five_carefully(significand, exponent, bits);
+    // Adding the round bit rounds up exactly when it is set. A carry out of
+    // the 53 bits lands in the exponent field, and the result is at most
+    // 2^64 × 10^308 < 2^1088: no carry out of the word.
+    const std::uint64_t mantissa = (kept_and_round + 1) >> 1; // 2^52 to 2^53
+    bits = (static_cast<std::uint64_t>(biased_exponent - 1) << 52) + mantissa;
+    if (bits > infinity_bits) bits = infinity_bits;
+    return true;
+}
+
+// Clinger's way: a significand of at most 53 bits and 10^|exponent| up to
+// 10^22 are exact binary64 values, and one multiplication or division rounds
+// their exact product or quotient once, to nearest (the rounding mode of the
+// programs and of the platform's default). Safe under the programs' traps:
+// the operands are finite, the divisor is at least 10, and the result lies
+// between 10^-22 and 2^53 × 10^22 < 2^127, far from overflow, underflow and
+// invalid operations.
+constexpr std::uint64_t clinger_significand_limit = std::uint64_t{1} << 53;
+constexpr int clinger_exponent_limit = 22;
+constexpr double exact_powers_of_ten[clinger_exponent_limit + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+std::uint64_t convert_exact_operands(std::uint64_t significand, std::int32_t exponent)
+{
+    const auto m = static_cast<double>(static_cast<std::int64_t>(significand));
+    const double value =
+        exponent >= 0 ? m * exact_powers_of_ten[exponent] : m / exact_powers_of_ten[-exponent];
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+} // namespace
+
+double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool negative)
+{
+    // Below 10^-342 even the largest significand, 2^64 - 1, gives less than
+    // half the smallest subnormal; from 10^309 on every value overflows.
+    std::uint64_t magnitude;
+    if (significand == 0 || exponent < power_of_five_lowest)
+        magnitude = 0;
+    else if (exponent > power_of_five_highest)
+        magnitude = infinity_bits;
+    else if (significand <= clinger_significand_limit && exponent >= -clinger_exponent_limit &&
+             exponent <= clinger_exponent_limit)
+        magnitude = convert_exact_operands(significand, exponent);
+    else if (convert_with_powers_of_five(significand, exponent, magnitude))
+        ;
+    else if (exponent >= -max_word_power && exponent <= max_word_power)
+        magnitude = convert_with_words(significand, exponent);
+    else
+        magnitude = convert_with_big_numbers(significand, exponent);
+    return std::bit_cast<double>(negative ? magnitude | sign_bit : magnitude);
+}

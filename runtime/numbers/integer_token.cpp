@@ -1,0 +1,165 @@
+#include "numbers/integer_token.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The value of a digit byte in any base up to 16, or 16 for a non-digit.
+constexpr auto digit_values = [] {
+    struct table {
+        std::uint8_t value[256];
+    } t{};
+    for (int c = 0; c < 256; ++c) {
+        t.value[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                     : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                     : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                            : 16;
+    }
+    return t;
+}();
+
+unsigned digit_value(char c)
+{
+    return digit_values.value[static_cast<unsigned char>(c)];
+}
+
+constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
+
+// Decimal digits only, 19 of them at most: below 10^19, so no overflow.
+// Eight bytes at a time where they are all digits: a byte is a digit when
+// its high half is 3, and still 3 after adding 6 (a byte of 0xFA or more,
+// whose sum carries, fails the first test); the digits then combine in
+// pairs, groups of four and all eight, in place.
+bool decimal_value(const char* p, const char* end, std::uint64_t& value)
+{
+    std::uint64_t v = 0;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+        if ((word & high_halves) != eight_zero_digits ||
+            ((word + 0x0606060606060606u) & high_halves) != eight_zero_digits)
+            break;
+        word -= eight_zero_digits;
+        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+        word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+        v = v * 100000000 + word;
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p - '0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    value = v;
+    return true;
+}
+
+// At most 8 decimal digits [p, end) of a token starting at `begin`, the
+// first not a zero, read as one word: valid when all are digits.
+bool short_decimal_value(const char* begin, const char* p, const char* end, std::uint64_t& value)
+{
+    const auto n = static_cast<unsigned>(end - p); // 1 to 8
+    std::uint64_t word;
+    if (end - begin >= 8) {
+        std::memcpy(&word, end - 8, 8);
+        word = (word >> (8 * (8 - n) / 2)) >> (8 * (8 - n) / 2);
+    } else if (n >= 4) {
+        std::uint32_t first, second;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&second, end - 4, 4);
+        word = first | (std::uint64_t{second} << (8 * (n - 4)));
+    } else if (n >= 2) {
+        std::uint16_t first, second;
+        std::memcpy(&first, p, 2);
+        std::memcpy(&second, end - 2, 2);
+        word = first | (std::uint64_t{second} << (8 * (n - 2)));
+    } else {
+        word = static_cast<unsigned char>(*p);
+    }
+    // Digits become 0 to 9, every other byte (the zeros past the end too)
+    // something above 9, whose high bit is set by itself or after adding
+    // 0x76; a carry out of a byte only marks bytes after it.
+    const std::uint64_t v = word ^ eight_zero_digits;
+    const std::uint64_t non_digits = ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
+    const unsigned digits = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+    if (digits != n) return false;
+    std::uint64_t d = v << (64 - 8 * n); // under zeros, the first the most significant
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    value = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
+    return true;
+}
+
+} // namespace
+
+// Sign, then an optional base prefix: "$", "x", "X", "0x", "0X" (16), "%" (2),
+// "&" (8). Leading zeros are skipped, but never the token's last byte.
+bool parse_integer(std::string_view token, std::int64_t& value)
+{
+    if (token.empty()) return false;
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const bool negative = *p == '-';
+    p += negative || *p == '+' ? 1 : 0;
+
+    // A non-zero digit first and at most 8 bytes, the usual case: base 10,
+    // no zeros to skip, no overflow.
+    std::uint64_t v = 0;
+    const bool plain = p < end && static_cast<unsigned char>(*p - '1') < 9;
+    if (plain && end - p <= 8) {
+        if (!short_decimal_value(token.data(), p, end, v)) return false;
+        value = static_cast<std::int64_t>(negative ? 0 - v : v);
+        return true;
+    }
+
+    unsigned shift = 0; // log2 of the base, 0 for base 10
+    if (!plain && p < end) {
+        switch (*p) {
+        case '$':
+        case 'x':
+        case 'X':
+            shift = 4;
+            ++p;
+            break;
+        case '%':
+            shift = 1;
+            ++p;
+            break;
+        case '&':
+            shift = 3;
+            ++p;
+            break;
+        case '0':
+            if (end - p >= 2 && (p[1] == 'x' || p[1] == 'X')) {
+                shift = 4;
+                p += 2;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    while (end - p > 1 && *p == '0') ++p;
+    if (p == end) return false;
+
+    if (shift == 0) {
+        // A 20th digit after the zeros, or any other byte, is invalid: the
+        // value would be at least 10^19, above both limits.
+        if (end - p > 19 || !decimal_value(p, end, v)) return false;
+        if (v > (negative ? 9223372036854775808u : 9223372036854775807u)) return false;
+    } else {
+        // Up to 2^64 - 1: shifting must not push out a set bit.
+        const unsigned base = 1u << shift;
+        const std::uint64_t largest_before_shift = ~std::uint64_t{0} >> shift;
+        for (; p < end; ++p) {
+            const unsigned d = digit_value(*p);
+            if (d >= base || v > largest_before_shift) return false;
+            v = (v << shift) | d;
+        }
+    }
+    value = static_cast<std::int64_t>(negative ? 0 - v : v);
+    return true;
+}

@@ -1,0 +1,346 @@
+// The real token is read eight bytes at a time: a run of digits is found by
+// the first non-digit byte of a word and taken as a number in a few
+// multiplications, so that its length costs no branch. With at most 19
+// digits in all, the digits are M as they stand; longer digit strings go
+// through the rules for the 19 significant digits and the rounding digit.
+#include "numbers/real_token.h"
+
+#include <bit>
+#include <cstring>
+
+#include "numbers/decimal_to_binary.h"
+
+namespace {
+
+constexpr int significant_digit_limit = 19;
+constexpr std::int32_t written_exponent_limit = 100000;
+constexpr std::int32_t exponent_limit = 1000;
+
+constexpr std::uint64_t sign_bit = 0x8000000000000000u;
+constexpr std::uint64_t infinity_bits = 0x7FF0000000000000u;
+// The reader's NaN: quiet, with the sign bit set, whatever sign was written.
+constexpr std::uint64_t nan_bits = 0xFFF8000000000000u;
+
+bool is_digit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+unsigned digit_of(char c)
+{
+    return static_cast<unsigned char>(c - '0');
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_word(std::string_view rest, std::string_view word)
+{
+    if (rest.size() != word.size()) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (upper(rest[i]) != word[i]) return false;
+    return true;
+}
+
+double signed_value(bool negative, std::uint64_t magnitude_bits)
+{
+    return std::bit_cast<double>(negative ? magnitude_bits | sign_bit : magnitude_bits);
+}
+
+// Words hold eight bytes in the order they stand: the first in the low byte.
+constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
+
+std::uint64_t load_word(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The token's bytes from any position p up to its end, eight at a time,
+// with zero bytes (which are not digits) past the end, and no read past it.
+// Two ways, chosen once per token: a token of 8 bytes or more is read at p,
+// or at its last eight bytes and shifted when fewer are left (a branch that
+// follows the token's shape); a shorter one is held whole in a word, and
+// every position is a shift.
+class long_token_words {
+  public:
+    explicit long_token_words(const char* end) : last_(end - 8) {}
+
+    std::uint64_t at(const char* p) const
+    {
+        if (p <= last_) return load_word(p);
+        const auto shift = static_cast<unsigned>(8 * (p - last_)); // 8 to 64, by eights
+        return (load_word(last_) >> (shift / 2)) >> (shift / 2);
+    }
+
+  private:
+    const char* last_;
+};
+
+class short_token_words {
+  public:
+    // A token of fewer than 8 bytes, put together from two overlapping loads.
+    short_token_words(const char* begin, const char* end) : begin_(begin)
+    {
+        const auto n = static_cast<std::size_t>(end - begin);
+        if (n >= 4) {
+            std::uint32_t first, second;
+            std::memcpy(&first, begin, 4);
+            std::memcpy(&second, end - 4, 4);
+            bytes_ = first | (std::uint64_t{second} << (8 * (n - 4)));
+        } else if (n >= 2) {
+            std::uint16_t first, second;
+            std::memcpy(&first, begin, 2);
+            std::memcpy(&second, end - 2, 2);
+            bytes_ = first | (std::uint64_t{second} << (8 * (n - 2)));
+        } else {
+            bytes_ = n == 1 ? static_cast<unsigned char>(*begin) : 0;
+        }
+    }
+
+    std::uint64_t at(const char* p) const { return bytes_ >> (8 * (p - begin_)); }
+
+  private:
+    const char* begin_;
+    std::uint64_t bytes_;
+};
+
+// The value of eight digit values (bytes 0 to 9), the first the most
+// significant: pairs, then groups of four, then all eight, combined in place;
+// no partial sum reaches the next lane.
+std::uint64_t value_of_digits(std::uint64_t v)
+{
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+
+// The run of digits at p: m := m × 10^length + its value (m wraps past 19
+// digits); returns where the run ends.
+//
+// In a word XORed with "00000000" the digits become 0 to 9 and every other
+// byte something above 9, whose high bit is set by itself or after adding
+// 0x76. A carry out of a byte of 0x8A or more can only mark bytes after the
+// first non-digit, which do not count.
+template <class token_words>
+[[gnu::always_inline]] inline const char* digit_run(const token_words& words, const char* p,
+                                                    std::uint64_t& m)
+{
+    for (;;) {
+        const std::uint64_t v = words.at(p) ^ eight_zero_digits;
+        const std::uint64_t non_digits = ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
+        if (non_digits == 0) {
+            m = m * 100000000 + value_of_digits(v);
+            p += 8;
+            continue;
+        }
+        // n < 8 leading digits, moved to the top of the word under zeros.
+        const int n = std::countr_zero(non_digits) >> 3;
+        m = m * powers_of_ten[n] + value_of_digits((v << (63 - 8 * n)) << 1);
+        return p + n;
+    }
+}
+
+// The significant digits one at a time: the first 19 form M, the 20th is the
+// rounding digit, later ones count only by being non-zero.
+struct significand {
+    std::uint64_t m = 0;
+    int count = 0;       // digits in m
+    bool beyond = false; // a 20th digit was seen
+    unsigned rounding_digit = 0;
+    bool later_non_zero = false;
+
+    void take(unsigned d)
+    {
+        if (count < significant_digit_limit) {
+            m = m * 10 + d;
+            ++count;
+        } else if (!beyond) {
+            beyond = true;
+            rounding_digit = d;
+        } else if (d != 0) {
+            later_non_zero = true;
+        }
+    }
+};
+
+bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
+{
+    return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
+}
+
+// M and its decimal exponent for more than 19 digits, the integer digits
+// [integer, integer_end) and the fraction digits [fraction, fraction_end).
+// The significant digits S start at the first non-zero digit; M is their
+// first 19, raised by 1 when the 20th is above 5, or is 5 and either a later
+// digit is non-zero or M is odd. With L leading zeros, the exponent is
+// (integer digits − L) − (digits of S in M), which is what skipping the
+// zeros after the point, adding one for each integer digit after the 19th
+// and subtracting one for each fraction digit among the first 19 gives.
+std::uint64_t long_significand(const char* integer, const char* integer_end, const char* fraction,
+                               const char* fraction_end, std::int32_t& exponent)
+{
+    const auto integer_count = static_cast<std::int32_t>(integer_end - integer);
+    const auto count = static_cast<std::size_t>(integer_count + (fraction_end - fraction));
+    constexpr std::size_t longest = 256;
+    if (count > longest) {
+        // Longer than any token: one digit at a time.
+        significand s;
+        std::int32_t leading_zeros = 0;
+        for (const char* p = integer; p < integer_end; ++p) {
+            if (s.count == 0 && *p == '0')
+                ++leading_zeros;
+            else
+                s.take(digit_of(*p));
+        }
+        for (const char* p = fraction; p < fraction_end; ++p) {
+            if (s.count == 0 && *p == '0')
+                ++leading_zeros;
+            else
+                s.take(digit_of(*p));
+        }
+        exponent = integer_count - leading_zeros - s.count;
+        return rounds_up(s.m, s.rounding_digit, s.later_non_zero) ? s.m + 1 : s.m;
+    }
+
+    // The digits without the point, followed by enough zero digits for the
+    // whole words read below.
+    char digits[longest + 24];
+    std::memcpy(digits, integer, static_cast<std::size_t>(integer_count));
+    std::memcpy(digits + integer_count, fraction,
+                static_cast<std::size_t>(fraction_end - fraction));
+    std::memset(digits + count, '0', 24);
+
+    std::size_t i = 0;
+    while (i < count && digits[i] == '0') ++i;
+    const std::size_t leading_zeros = i;
+    const std::size_t significant = count - leading_zeros;
+    // The 19 digits from the first significant one, and their share of S.
+    std::uint64_t m = value_of_digits(load_word(digits + i) ^ eight_zero_digits);
+    m = m * 100000000 + value_of_digits(load_word(digits + i + 8) ^ eight_zero_digits);
+    for (std::size_t k = i + 16; k < i + significant_digit_limit; ++k)
+        m = m * 10 + digit_of(digits[k]);
+    std::size_t in_m = significant_digit_limit;
+    if (significant < in_m) {
+        for (; in_m > significant; --in_m) m /= 10;
+    } else if (significant > in_m) {
+        const unsigned rounding_digit = digit_of(digits[i + significant_digit_limit]);
+        bool later_non_zero = false;
+        for (std::size_t k = i + significant_digit_limit + 1; k < count; k += 8)
+            later_non_zero |= load_word(digits + k) != eight_zero_digits;
+        if (rounds_up(m, rounding_digit, later_non_zero)) ++m;
+    }
+    exponent =
+        integer_count - static_cast<std::int32_t>(leading_zeros) - static_cast<std::int32_t>(in_m);
+    return m;
+}
+
+// Digits, then optionally "." and digits, then optionally "E" or "e", an
+// optional sign and digits, from p (after the token's sign) to the end.
+template <class token_words>
+[[gnu::always_inline]] inline bool scan_unsigned(const char* const start, const char* const end,
+                                                 const token_words& words, decimal_real& result)
+{
+    std::uint64_t m = 0;
+    const char* const integer_end = digit_run(words, start, m);
+    // Without a point the fraction's run starts at a non-digit and is empty.
+    const char* const fraction = integer_end + (integer_end < end && *integer_end == '.' ? 1 : 0);
+    const char* p = digit_run(words, fraction, m);
+    const char* const fraction_end = p;
+    const auto fraction_digits = static_cast<std::int32_t>(fraction_end - fraction);
+
+    std::int32_t written = 0;
+    bool written_negative = false;
+    if (p < end && (*p | 0x20) == 'e') {
+        ++p;
+        if (p == end) return false; // "1e": the exponent needs at least one more byte
+        written_negative = *p == '-';
+        p += written_negative || *p == '+' ? 1 : 0;
+        std::uint64_t value = 0;
+        const char* const digits = p;
+        p = digit_run(words, digits, value);
+        // Its digits count while the value is below 100000; eight digits or
+        // fewer are taken whole, which is the same.
+        if (p - digits > 8) {
+            value = 0;
+            for (const char* d = digits; d < p; ++d)
+                if (value < written_exponent_limit) value = value * 10 + digit_of(*d);
+        }
+        written = value < written_exponent_limit ? static_cast<std::int32_t>(value)
+                                                 : written_exponent_limit;
+    }
+    if (p != end) return false;
+
+    std::int32_t exponent = -fraction_digits;
+    if ((integer_end - start) + fraction_digits > significant_digit_limit)
+        m = long_significand(start, integer_end, fraction, fraction_end, exponent);
+    if (written >= written_exponent_limit) {
+        exponent = written_negative ? -exponent_limit : exponent_limit;
+    } else {
+        exponent += written_negative ? -written : written;
+        if (exponent >= exponent_limit) exponent = exponent_limit;
+        if (exponent <= -exponent_limit) exponent = -exponent_limit;
+    }
+    result.significand = m;
+    result.exponent = exponent;
+    return true;
+}
+
+} // namespace
+
+bool scan_decimal_real(std::string_view token, decimal_real& result)
+{
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == end) return false;
+    const bool valid = token.size() >= 8
+                           ? scan_unsigned(p, end, long_token_words(end), result)
+                           : scan_unsigned(p, end, short_token_words(token.data(), end), result);
+    if (!valid) return false;
+    result.negative = negative;
+    return true;
+}
+
+bool parse_real(std::string_view token, double& value)
+{
+    if (token.empty()) return false;
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const bool negative = *p == '-';
+    p += negative || *p == '+' ? 1 : 0;
+    if (p == end) return false;
+    const char first = *p;
+    if (!is_digit(first) && first != '.' && (first | 0x20) != 'e') {
+        const std::string_view word(p, static_cast<std::size_t>(end - p));
+        if (is_word(word, "INF")) {
+            value = signed_value(negative, infinity_bits);
+            return true;
+        }
+        if (is_word(word, "NAN")) {
+            value = std::bit_cast<double>(nan_bits);
+            return true;
+        }
+        return false;
+    }
+
+    decimal_real decimal;
+    const bool valid = token.size() >= 8
+                           ? scan_unsigned(p, end, long_token_words(end), decimal)
+                           : scan_unsigned(p, end, short_token_words(token.data(), end), decimal);
+    if (!valid) return false;
+    if (decimal.significand == 0 || decimal.exponent == -exponent_limit)
+        value = signed_value(negative, 0);
+    else if (decimal.exponent == exponent_limit)
+        value = signed_value(negative, infinity_bits);
+    else
+        value = decimal_to_binary(decimal.significand, decimal.exponent, negative);
+    return true;
+}

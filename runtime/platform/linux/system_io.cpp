@@ -1,0 +1,88 @@
+#include "platform/linux/system_io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// A handle left in non-blocking mode by another program answers EAGAIN: wait
+// until it is ready, as a blocking handle would.
+void wait_until_ready(int handle, short events)
+{
+    pollfd waiting{handle, events, 0};
+    while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+read_outcome system_read(int handle, std::uint8_t* buffer, std::uint32_t size)
+{
+    for (;;) {
+        const ssize_t n = read(handle, buffer, size);
+        if (n >= 0) return {static_cast<std::uint32_t>(n), 0};
+        const int failure = errno;
+        if (failure == EINTR) continue;
+        if (failure == EAGAIN || failure == EWOULDBLOCK) {
+            wait_until_ready(handle, POLLIN);
+            continue;
+        }
+        if (failure == EPIPE || failure == ECONNRESET) return {0, 0};
+        return {0, translate_system_error(failure)};
+    }
+}
+
+std::int64_t system_write(int handle, const std::uint8_t* bytes, std::uint32_t size)
+{
+    for (;;) {
+        const ssize_t n = write(handle, bytes, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            wait_until_ready(handle, POLLOUT);
+            continue;
+        }
+        return -1;
+    }
+}
+
+// The codes follow the run-time error numbering: 2 file not found, 3 invalid
+// file name, 4 too many open files, 5 access denied, 6 invalid file handle,
+// 101 disk full, 150-162 device errors (162: general failure). Every other
+// errno is passed on as its own number.
+std::uint16_t translate_system_error(int error_number)
+{
+    switch (error_number) {
+    case ENOENT:
+        return 2;
+    case ENAMETOOLONG:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EROFS:
+        return 5;
+    case EBADF:
+        return 6;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 101;
+    case EIO:
+        return 162;
+    default:
+        return static_cast<std::uint16_t>(error_number);
+    }
+}
+
+void ignore_broken_pipe_signal()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,122 @@
+// The whole-number form: the value rounded to a whole number (first to 17
+// significant digits, then to the units, halves away from zero), or a short
+// exponent form when the digits would not fit in 255 characters. Both
+// shorten the packed digits of S as round_significand shortens S.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "real_text/decimal_significand.h"
+#include "real_text/real_text.h"
+
+namespace {
+
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
+constexpr int packed_digits = 17;
+
+// The first k digits of S (0 <= k <= 17) as an integer, rounded as
+// round_significand rounds them: up when the first dropped digit is 5 or
+// more, or is a 4 that counts as a 9. Being the digits d(k+1) ... dn of S,
+// the dropped part R of L = n - k digits counts as a 9 when L >= 4 and R is
+// 4, nines, then 8 or 9, then any digit: 5 × 10^(L-1) - 20 <= R. The result
+// is 10^k when rounding carried out of d1.
+std::uint64_t leading_digits(const packed_significand& s, int k)
+{
+    const int t = packed_digits - k;
+    const std::uint64_t unit = powers_of_ten_64[t];
+    const std::uint64_t kept = s.digits / unit;
+    const std::uint64_t dropped = s.digits % unit; // R × 10^(17 - n)
+    if (t == 0) return kept;
+    const std::uint64_t half = unit / 2;
+    if (dropped >= half) return kept + 1;
+    // A dropped 4 needs R >= 5 × 10^(L-1) - 20, that is
+    // dropped >= half - 2 × 10^(18 - n), with 18 - n <= t - 3.
+    if (t < 3 || dropped < half - 2 * powers_of_ten_64[t - 3]) return kept;
+    const int n = s.count();
+    if (n - k < 4) return kept;
+    return dropped >= half - 2 * powers_of_ten_64[packed_digits + 1 - n] ? kept + 1 : kept;
+}
+
+// The decimal digits of v < 10^18 at out, without leading zeros ("0" for
+// zero); returns their number. Writes up to 8 bytes past them.
+int write_whole(char* out, std::uint64_t v)
+{
+    if (v < 100000000) {
+        // bit_width × log10 2, from below, and one more when v reaches the
+        // next power of ten.
+        const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+        const int length = v == 0 ? 1 : estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
+        store_eight(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
+        return length;
+    }
+    const std::uint64_t low = v % 100000000;
+    const int length = write_whole(out, v / 100000000);
+    store_eight(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
+    return length + 8;
+}
+
+// Sign position, d1, ".", d2, "E" and the exponent P - 1 with at least three
+// digits, from S shortened to two digits.
+short_text exponent_form(bool negative, const packed_significand& s)
+{
+    std::uint64_t two = leading_digits(s, 2);
+    int point = s.point;
+    if (two == 100) {
+        two = 10;
+        ++point;
+    }
+    short_text t;
+    t.append(negative ? '-' : ' ');
+    t.append(static_cast<char>('0' + two / 10));
+    t.append('.');
+    t.append(static_cast<char>('0' + two % 10));
+    t.append('E');
+    const int e = point - 1;
+    t.append(e >= 0 ? '+' : '-');
+    t.append_decimal(static_cast<unsigned>(e >= 0 ? e : -e), 3);
+    return t;
+}
+
+} // namespace
+
+short_text whole_real_text(double x)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const bool negative = (bits & sign_bit) != 0;
+    const std::uint64_t magnitude = bits & ~sign_bit;
+    short_text t;
+    if (magnitude > infinity_bits) {
+        t.append("Nan");
+        return t;
+    }
+    if (magnitude == infinity_bits) {
+        t.append(negative ? "-Inf" : "+Inf");
+        return t;
+    }
+    char* out = t.bytes;
+    out[0] = '-';
+    const int sign_length = negative ? 1 : 0;
+    if (magnitude == 0) {
+        out[sign_length] = '0';
+        t.length = static_cast<std::uint8_t>(sign_length + 1);
+        return t;
+    }
+
+    const packed_significand s = packed_decimal_significand(x);
+    int length;
+    if (s.point > packed_digits) {
+        // Every digit of S is kept, then zeros up to P digits.
+        if (sign_length + s.point > static_cast<int>(short_text::capacity))
+            return exponent_form(negative, s);
+        length = sign_length + write_whole(out + sign_length, s.digits);
+        std::memset(out + length, '0', static_cast<std::size_t>(s.point - packed_digits));
+        length += s.point - packed_digits;
+    } else {
+        // P digits, rounded; none (the text "0") for a negative P.
+        const std::uint64_t whole = s.point < 0 ? 0 : leading_digits(s, s.point);
+        length = sign_length + write_whole(out + sign_length, whole);
+    }
+    t.length = static_cast<std::uint8_t>(length);
+    return t;
+}

@@ -11,7 +11,7 @@
 #include "frame/caller_walk.h"
 #include "frame/fault.h"
 #include "frame/fp_control.h"
-#include "platform/linux/system_io.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,17 +1,19 @@
 #include "backtrace/elf_image.h"
 
 #include <array>
-#include <climits>
-#include <cstdlib>
-#include <elf.h>
-#include <fcntl.h>
-#include <link.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/platform.h"
 
 namespace {
 
+// The ELF format's own numbers, for 64-bit little-endian files.
+constexpr std::uint8_t elf_magic[4] = {0x7f, 'E', 'L', 'F'};
+constexpr std::uint8_t elf_class_64 = 2;
+constexpr std::uint8_t elf_data_little_endian = 1;
+constexpr std::uint64_t section_index_undefined = 0;
+constexpr std::uint64_t section_index_extended = 0xffff;
+constexpr std::uint32_t section_type_nobits = 8;
+constexpr std::uint64_t section_flag_compressed = 0x800;
 constexpr std::uint64_t section_header_size = 64;
 
 // Calls visit(name, flags, contents) for every section of the ELF file
@@ -20,10 +22,10 @@ constexpr std::uint64_t section_header_size = 64;
 template <class Visit> bool for_each_section(byte_span file, Visit visit)
 {
     byte_cursor header(file);
-    if (header.read_u8() != ELFMAG0 || header.read_u8() != ELFMAG1 || header.read_u8() != ELFMAG2 ||
-        header.read_u8() != ELFMAG3)
+    for (std::uint8_t magic : elf_magic)
+        if (header.read_u8() != magic) return false;
+    if (header.read_u8() != elf_class_64 || header.read_u8() != elf_data_little_endian)
         return false;
-    if (header.read_u8() != ELFCLASS64 || header.read_u8() != ELFDATA2LSB) return false;
     header = header.at(40);
     const std::uint64_t table_offset = header.read_u64();
     header = header.at(58);
@@ -40,10 +42,10 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
     const std::uint64_t first_link = first.read_u32();
     if (first.failed()) return false;
     if (count == 0) count = first_size;
-    if (names_index == SHN_XINDEX) names_index = first_link;
+    if (names_index == section_index_extended) names_index = first_link;
     // Every entry must lie inside the file: this bounds the loop below.
     if (table_offset > file.size() || count > (file.size() - table_offset) / entry_size ||
-        names_index == SHN_UNDEF || names_index >= count)
+        names_index == section_index_undefined || names_index >= count)
         return false;
 
     struct section_header {
@@ -62,7 +64,8 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
         return h;
     };
     auto contents = [&](const section_header& h) -> byte_span {
-        if (h.type == SHT_NOBITS || h.offset > file.size() || h.size > file.size() - h.offset)
+        if (h.type == section_type_nobits || h.offset > file.size() ||
+            h.size > file.size() - h.offset)
             return {};
         return file.subspan(h.offset, h.size);
     };
@@ -99,7 +102,7 @@ bool read_debug_sections(byte_span file, debug_sections& sections)
     };
     return for_each_section(file, [&](std::string_view name, std::uint64_t flags, byte_span bytes) {
         // Compressed sections would need a decompressor: treated as absent.
-        if ((flags & SHF_COMPRESSED) != 0) return;
+        if ((flags & section_flag_compressed) != 0) return;
         for (const named_section& s : wanted) {
             if (s.name == name && (sections.*s.member).empty()) sections.*s.member = bytes;
         }
@@ -147,40 +150,14 @@ std::uint32_t debug_link_crc(byte_span bytes)
 
 namespace {
 
-// A whole file mapped read-only.
-struct mapped_file {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-
-    byte_span bytes() const { return {data, size}; }
-};
-
-bool map_file(const char* path, mapped_file& file)
+byte_span bytes_of(const mapped_file& file)
 {
-    file = {};
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat status;
-    void* address = MAP_FAILED;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        address = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
-                       descriptor, 0);
-    close(descriptor);
-    if (address == MAP_FAILED) return false;
-    file.data = static_cast<const std::uint8_t*>(address);
-    file.size = static_cast<std::size_t>(status.st_size);
-    return true;
+    return {file.data, file.size};
 }
 
-void unmap_file(mapped_file& file)
-{
-    if (file.data != nullptr) munmap(const_cast<std::uint8_t*>(file.data), file.size);
-    file = {};
-}
-
-// A path of at most PATH_MAX - 1 bytes, built from parts.
+// A path of fewer than max_path_length bytes, built from parts.
 struct path_text {
-    char bytes[PATH_MAX];
+    char bytes[max_path_length];
     std::size_t length = 0;
     bool too_long = false;
 
@@ -195,31 +172,6 @@ struct path_text {
         return *this;
     }
 };
-
-// The loaded object that holds a code address, as the loader reports it.
-struct loaded_object {
-    std::uintptr_t address = 0;
-    const void* key = nullptr; // its program headers: one per loaded object
-    std::uintptr_t load_bias = 0;
-    const char* name = nullptr;
-};
-
-int find_object(dl_phdr_info* info, std::size_t, void* data)
-{
-    auto& object = *static_cast<loaded_object*>(data);
-    for (unsigned i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD) continue;
-        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-        if (object.address >= start && object.address - start < segment.p_memsz) {
-            object.key = info->dlpi_phdr;
-            object.load_bias = info->dlpi_addr;
-            object.name = info->dlpi_name;
-            return 1;
-        }
-    }
-    return 0;
-}
 
 // The separate debug file named by the image at `image_path`, looked up in
 // the image's folder, its .debug subfolder and the same folder under
@@ -238,8 +190,8 @@ bool map_linked_debug_file(const char* image_path, const debug_link& link, mappe
         if (place == 1) candidate += ".debug/";
         candidate += link.name;
         if (candidate.too_long || !map_file(candidate.bytes, file)) continue;
-        if (debug_link_crc(file.bytes()) == link.crc &&
-            read_debug_sections(file.bytes(), sections) && sections.complete())
+        if (debug_link_crc(bytes_of(file)) == link.crc &&
+            read_debug_sections(bytes_of(file), sections) && sections.complete())
             return true;
         unmap_file(file);
     }
@@ -260,23 +212,20 @@ constexpr int cached_images = 4;
 image_record cache[cached_images];
 int next_record = 0;
 
-void load_image(const loaded_object& object, image_record& record)
+void load_image(const loaded_image& object, image_record& record)
 {
     record.key = object.key;
     record.load_bias = object.load_bias;
-    // The main program has no name of its own in the loader's list.
-    const char* name =
-        object.name != nullptr && object.name[0] != 0 ? object.name : "/proc/self/exe";
-    static char path[PATH_MAX];
+    const char* path = object.path;
     mapped_file image;
-    if (realpath(name, path) == nullptr || !map_file(path, image)) return;
-    if (read_debug_sections(image.bytes(), record.sections) && record.sections.complete()) {
+    if (path == nullptr || !map_file(path, image)) return;
+    if (read_debug_sections(bytes_of(image), record.sections) && record.sections.complete()) {
         record.file = image;
         record.usable = true;
         return;
     }
     debug_link link;
-    if (read_debug_link(image.bytes(), link))
+    if (read_debug_link(bytes_of(image), link))
         record.usable = map_linked_debug_file(path, link, record.file, record.sections);
     unmap_file(image);
 }
@@ -286,9 +235,8 @@ void load_image(const loaded_object& object, image_record& record)
 bool find_image_debug_info(std::uintptr_t address, image_debug_info& info)
 {
     info = {};
-    loaded_object object;
-    object.address = address;
-    if (dl_iterate_phdr(find_object, &object) == 0) return false;
+    loaded_image object;
+    if (!find_loaded_image(address, object)) return false;
     image_record* record = nullptr;
     for (image_record& r : cache) {
         if (r.key == object.key && r.load_bias == object.load_bias) record = &r;

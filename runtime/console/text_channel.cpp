@@ -4,7 +4,7 @@
 
 #include "base/short_text.h"
 #include "core/frame_state.h"
-#include "platform/linux/system_io.h"
+#include "platform/platform.h"
 
 TextChannel standard_input;
 TextChannel standard_output;
@@ -12,7 +12,7 @@ TextChannel error_output;
 TextChannel report_on_output;
 TextChannel report_on_error;
 
-void open_channel(TextChannel& channel, int handle, channel_mode mode)
+void open_channel(TextChannel& channel, system_handle handle, channel_mode mode)
 {
     channel.handle = handle;
     channel.mode = mode;
@@ -28,11 +28,11 @@ void open_channel(TextChannel& channel, int handle, channel_mode mode)
 
 void open_standard_channels()
 {
-    open_channel(standard_input, 0, channel_mode::input);
-    open_channel(standard_output, 1, channel_mode::output);
-    open_channel(error_output, 2, channel_mode::output);
-    open_channel(report_on_output, 1, channel_mode::output);
-    open_channel(report_on_error, 2, channel_mode::output);
+    open_channel(standard_input, standard_handle(0), channel_mode::input);
+    open_channel(standard_output, standard_handle(1), channel_mode::output);
+    open_channel(error_output, standard_handle(2), channel_mode::output);
+    open_channel(report_on_output, standard_handle(1), channel_mode::output);
+    open_channel(report_on_error, standard_handle(2), channel_mode::output);
 }
 
 void fill_buffer(TextChannel& channel)

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+
 inline constexpr std::uint32_t channel_buffer_size = 256;
 
 enum class channel_mode : std::uint8_t { closed, input, output };
 
 struct TextChannel {
-    int handle = -1;
+    system_handle handle = -1;
     channel_mode mode = channel_mode::closed;
     std::uint8_t buffer[channel_buffer_size];
     std::uint32_t pos = 0;   // input: next byte to take; output: bytes waiting
@@ -29,7 +31,7 @@ extern TextChannel report_on_output; // the report stream on standard output
 extern TextChannel report_on_error;  // the report stream on standard error
 
 void open_standard_channels();
-void open_channel(TextChannel& channel, int handle, channel_mode mode);
+void open_channel(TextChannel& channel, system_handle handle, channel_mode mode);
 
 // One system read of up to 256 bytes into the buffer.
 void fill_buffer(TextChannel& channel);

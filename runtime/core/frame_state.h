@@ -20,9 +20,8 @@ struct stack_frame {
 
 inline constexpr int capture_limit = 16;
 
-// The processor's account of a floating-point trap (SIGFPE).
+// The processor's account of a floating-point trap.
 struct fault_record {
-    int signal_code = 0;          // si_code of the signal
     std::uint32_t mxcsr = 0;      // SSE control and status at the fault
     std::uint16_t x87_status = 0; // x87 status word at the fault
     std::uint16_t x87_control = 0;

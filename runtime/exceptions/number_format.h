@@ -6,7 +6,7 @@
 extern char decimal_separator;
 extern char thousands_separator;
 
-// Reads the separators of the LC_NUMERIC category that the environment
+// Reads the separators of the numeric category that the environment
 // selects, without changing the process's locale. A separator that cannot be
 // read, is empty, or whose first character is not a single ASCII byte falls
 // back to "." and "," (only ASCII text is ever written).

@@ -1,6 +1,6 @@
 #include "frame/caller_walk.h"
 
-#include <unwind.h>
+#include "platform/platform.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ bool inside_stack(const stack_frame* frame)
            stack_top - address >= sizeof(stack_frame);
 }
 
-// The unwinder's walk: frames are passed over until the first one to record;
+// The stack walk: frames are passed over until the first one to record;
 // from there each frame's address is recorded.
 struct capture_walk {
     const stack_frame* frame = nullptr; // record the frames outward of this one,
@@ -21,35 +21,31 @@ struct capture_walk {
     int count = 0;
 };
 
-_Unwind_Reason_Code capture_step(_Unwind_Context* context, void* argument)
+bool capture_step(std::uintptr_t address, std::uintptr_t frame_address, void* argument)
 {
     auto& walk = *static_cast<capture_walk*>(argument);
-    int before_instruction = 0;
-    const std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
-    if (address == 0) return _URC_END_OF_STACK;
     if (!walk.recording) {
         if (walk.frame == nullptr) {
             // The faulting routine's own frame is passed over, then recording starts.
             walk.recording = address == walk.fault_address;
-            return _URC_NO_REASON;
+            return true;
         }
         // The first frame outward of the routine whose frame pointer is F
         // returns to F's return address, and its stack pointer at that call
         // is F + 16 or higher (the address check alone could match a frame
         // further in when a routine calls itself).
         const auto outward_of = reinterpret_cast<std::uintptr_t>(walk.frame) + 16;
-        walk.recording =
-            address == walk.frame->return_address && _Unwind_GetCFA(context) >= outward_of;
-        if (!walk.recording) return _URC_NO_REASON;
+        walk.recording = address == walk.frame->return_address && frame_address >= outward_of;
+        if (!walk.recording) return true;
     }
     walk.callers[walk.count++] = address;
-    return walk.count < capture_limit ? _URC_NO_REASON : _URC_END_OF_STACK;
+    return walk.count < capture_limit;
 }
 
 int capture(capture_walk& walk, std::uintptr_t (&callers)[capture_limit])
 {
     walk.callers = callers;
-    _Unwind_Backtrace(capture_step, &walk);
+    walk_call_stack(capture_step, &walk);
     return walk.count;
 }
 
@@ -57,7 +53,7 @@ int capture(capture_walk& walk, std::uintptr_t (&callers)[capture_limit])
 
 void dump_callers(TextChannel& stream, const stack_frame* frame)
 {
-    const bool standard = stream.handle >= 0 && stream.handle <= 2;
+    const bool standard = is_standard_handle(stream.handle);
     const int limit = standard ? caller_dump_limit : 256;
     int count = 0;
     if (frame == nullptr || !inside_stack(frame)) return;

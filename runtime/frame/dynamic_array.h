@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-void release_storage(void* storage);
+#include "frame/storage.h"
 
 template <class T> class dynamic_array {
   public:

@@ -1,11 +1,9 @@
 #include "frame/fault.h"
 
-#include <csignal>
-#include <ucontext.h>
-
 #include "core/frame_state.h"
 #include "frame/caller_walk.h"
 #include "frame/fp_control.h"
+#include "platform/platform.h"
 
 std::uint16_t fault_to_error_code(std::uint32_t conditions)
 {
@@ -19,24 +17,22 @@ std::uint16_t fault_to_error_code(std::uint32_t conditions)
 
 namespace {
 
-// SIGFPE that no floating-point condition explains: an integer division by
-// zero (200) or an integer overflow trap (215).
-std::uint16_t integer_fault_code(int signal_code)
+// A trap that no floating-point condition explains: an integer overflow
+// trap (215) or an integer division by zero (200).
+std::uint16_t integer_fault_code(trap_kind kind)
 {
-    return signal_code == FPE_INTOVF ? 215 : 200;
+    return kind == trap_kind::integer_overflow ? 215 : 200;
 }
 
-void on_floating_point_trap(int, siginfo_t* info, void* context)
+[[noreturn]] void on_floating_point_trap(const trap_state& state)
 {
-    const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
     fault_record fault;
-    fault.signal_code = info->si_code;
-    fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
+    fault.address = state.address;
     std::uint32_t conditions = 0;
-    if (machine->fpregs != nullptr) {
-        fault.mxcsr = machine->fpregs->mxcsr;
-        fault.x87_status = machine->fpregs->swd;
-        fault.x87_control = machine->fpregs->cwd;
+    if (state.has_fp_state) {
+        fault.mxcsr = state.mxcsr;
+        fault.x87_status = state.x87_status;
+        fault.x87_control = state.x87_control;
         conditions |= fault.mxcsr & ~(fault.mxcsr >> mxcsr_mask_shift) & fp_flags_all;
         conditions |= fault.x87_status & ~fault.x87_control & fp_flags_all;
     }
@@ -44,7 +40,7 @@ void on_floating_point_trap(int, siginfo_t* info, void* context)
     propagation_record& record = pending_exception;
     record = propagation_record{};
     record.fault_code =
-        conditions != 0 ? fault_to_error_code(conditions) : integer_fault_code(info->si_code);
+        conditions != 0 ? fault_to_error_code(conditions) : integer_fault_code(state.kind);
     record.fault = fault;
     record.address = fault.address;
 
@@ -62,11 +58,5 @@ void on_floating_point_trap(int, siginfo_t* info, void* context)
 
 void install_fault_handler()
 {
-    struct sigaction action {};
-    action.sa_sigaction = on_floating_point_trap;
-    // The handler is left by an exception, not by a return: SA_NODEFER keeps
-    // SIGFPE unblocked afterwards.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
+    install_trap_handler(on_floating_point_trap);
 }

@@ -1,5 +1,5 @@
-// Floating-point traps: delivered by the kernel as SIGFPE, turned into a
-// failure that propagates to the outermost handler.
+// Floating-point traps: delivered by the platform, turned into a failure that
+// propagates to the outermost handler.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 // zero divide 208, overflow 205, underflow 206, precision 207 decides.
 std::uint16_t fault_to_error_code(std::uint32_t conditions);
 
-// Installs the SIGFPE handler. At a trap it records the code, the faulting
+// Installs the trap handler. At a trap it records the code, the faulting
 // instruction's address and the callers, resets the floating-point control,
 // and throws failure_propagation out of the faulting instruction (the
 // programs are built with -fnon-call-exceptions so that this unwinds them).

@@ -4,6 +4,7 @@
 
 #include "console/text_channel.h"
 #include "frame/error_report.h"
+#include "platform/platform.h"
 
 __attribute__((noinline)) void check_io_result()
 {
@@ -38,5 +39,5 @@ void exit_program(std::int32_t code)
     // The modules are finalised by the C++ run-time's exit: the program's
     // globals (its matrices or array) are destroyed, in reverse order of
     // construction; the run-time layer's own state needs no finalisation.
-    std::exit(exit_code);
+    end_process(exit_code);
 }

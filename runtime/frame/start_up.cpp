@@ -6,9 +6,7 @@
 #include "frame/error_report.h"
 #include "frame/fault.h"
 #include "frame/run_time_error.h"
-#include "platform/linux/system_io.h"
-
-extern "C" void call_main_routine(void (*routine)());
+#include "platform/platform.h"
 
 namespace {
 
@@ -30,13 +28,12 @@ namespace {
 
 } // namespace
 
-// The three standard handles are file descriptors 0, 1 and 2; command-line
-// arguments are ignored.
+// Command-line arguments are ignored.
 int main()
 {
     exit_code = 0;
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    ignore_broken_pipe_signal();
+    prepare_standard_streams();
     install_fault_handler();
     try {
         call_main_routine(program::main);

@@ -1,4 +1,5 @@
-#include "platform/linux/system_io.h"
+// The standard handles on Linux: file descriptors 0, 1 and 2.
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,19 +10,29 @@ namespace {
 
 // A handle left in non-blocking mode by another program answers EAGAIN: wait
 // until it is ready, as a blocking handle would.
-void wait_until_ready(int handle, short events)
+void wait_until_ready(system_handle handle, short events)
 {
-    pollfd waiting{handle, events, 0};
+    pollfd waiting{static_cast<int>(handle), events, 0};
     while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
     }
 }
 
 } // namespace
 
-read_outcome system_read(int handle, std::uint8_t* buffer, std::uint32_t size)
+system_handle standard_handle(int which)
+{
+    return which;
+}
+
+bool is_standard_handle(system_handle handle)
+{
+    return handle >= 0 && handle <= 2;
+}
+
+read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size)
 {
     for (;;) {
-        const ssize_t n = read(handle, buffer, size);
+        const ssize_t n = read(static_cast<int>(handle), buffer, size);
         if (n >= 0) return {static_cast<std::uint32_t>(n), 0};
         const int failure = errno;
         if (failure == EINTR) continue;
@@ -34,10 +45,10 @@ read_outcome system_read(int handle, std::uint8_t* buffer, std::uint32_t size)
     }
 }
 
-std::int64_t system_write(int handle, const std::uint8_t* bytes, std::uint32_t size)
+std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
 {
     for (;;) {
-        const ssize_t n = write(handle, bytes, size);
+        const ssize_t n = write(static_cast<int>(handle), bytes, size);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -82,7 +93,7 @@ std::uint16_t translate_system_error(int error_number)
     }
 }
 
-void ignore_broken_pipe_signal()
+void prepare_standard_streams()
 {
     std::signal(SIGPIPE, SIG_IGN);
 }

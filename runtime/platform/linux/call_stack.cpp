@@ -1,0 +1,30 @@
+// The call stack on Linux: the unwinder of the C++ run-time, which follows
+// the images' call-frame information (.eh_frame).
+#include "platform/platform.h"
+
+#include <unwind.h>
+
+namespace {
+
+struct stack_walk {
+    stack_visitor visit;
+    void* argument;
+};
+
+_Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* argument)
+{
+    const auto& walk = *static_cast<const stack_walk*>(argument);
+    int before_instruction = 0;
+    const std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
+    if (address == 0) return _URC_END_OF_STACK;
+    return walk.visit(address, _Unwind_GetCFA(context), walk.argument) ? _URC_NO_REASON
+                                                                       : _URC_END_OF_STACK;
+}
+
+} // namespace
+
+void walk_call_stack(stack_visitor visit, void* argument)
+{
+    stack_walk walk{visit, argument};
+    _Unwind_Backtrace(visit_frame, &walk);
+}

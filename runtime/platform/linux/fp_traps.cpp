@@ -1,0 +1,42 @@
+// Floating-point traps on Linux: the kernel delivers them as SIGFPE, with
+// the machine state of the faulting instruction in the signal's context.
+#include "platform/platform.h"
+
+#include <csignal>
+#include <ucontext.h>
+
+namespace {
+
+trap_handler installed_handler = nullptr;
+
+void on_sigfpe(int, siginfo_t* info, void* context)
+{
+    const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
+    trap_state state;
+    state.kind = info->si_code == FPE_INTDIV   ? trap_kind::integer_divide
+                 : info->si_code == FPE_INTOVF ? trap_kind::integer_overflow
+                                               : trap_kind::floating_point;
+    state.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
+    if (machine->fpregs != nullptr) {
+        state.has_fp_state = true;
+        state.mxcsr = machine->fpregs->mxcsr;
+        state.x87_status = machine->fpregs->swd;
+        state.x87_control = machine->fpregs->cwd;
+    }
+    // The handler leaves by an exception, out of the signal frame.
+    installed_handler(state);
+}
+
+} // namespace
+
+void install_trap_handler(trap_handler handler)
+{
+    installed_handler = handler;
+    struct sigaction action {};
+    action.sa_sigaction = on_sigfpe;
+    // The handler is left by an exception, not by a return: SA_NODEFER keeps
+    // SIGFPE unblocked afterwards.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+}

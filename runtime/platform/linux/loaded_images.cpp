@@ -1,0 +1,79 @@
+// Loaded images and mapped files on Linux: the loader's list of loaded
+// objects (dl_iterate_phdr) and read-only private mappings.
+#include "platform/platform.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(max_path_length >= PATH_MAX);
+
+namespace {
+
+struct object_search {
+    std::uintptr_t address = 0;
+    loaded_image* image = nullptr;
+    const char* name = nullptr;
+};
+
+int find_object(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto& search = *static_cast<object_search*>(data);
+    for (unsigned i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (search.address >= start && search.address - start < segment.p_memsz) {
+            // Its program headers: one per loaded object.
+            search.image->key = info->dlpi_phdr;
+            search.image->load_bias = info->dlpi_addr;
+            search.name = info->dlpi_name;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool find_loaded_image(std::uintptr_t address, loaded_image& image)
+{
+    image = {};
+    object_search search;
+    search.address = address;
+    search.image = &image;
+    if (dl_iterate_phdr(find_object, &search) == 0) return false;
+    // The main program has no name of its own in the loader's list.
+    const char* name =
+        search.name != nullptr && search.name[0] != 0 ? search.name : "/proc/self/exe";
+    static char path[max_path_length];
+    image.path = realpath(name, path);
+    return true;
+}
+
+bool map_file(const char* path, mapped_file& file)
+{
+    file = {};
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status;
+    void* address = MAP_FAILED;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        address = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                       descriptor, 0);
+    close(descriptor);
+    if (address == MAP_FAILED) return false;
+    file.data = static_cast<const std::uint8_t*>(address);
+    file.size = static_cast<std::size_t>(status.st_size);
+    return true;
+}
+
+void unmap_file(mapped_file& file)
+{
+    if (file.data != nullptr) munmap(const_cast<std::uint8_t*>(file.data), file.size);
+    file = {};
+}

@@ -1,0 +1,10 @@
+# The Linux platform room.
+set(platform_sources
+    platform/linux/console_io.cpp
+    platform/linux/fp_traps.cpp
+    platform/linux/call_stack.cpp
+    platform/linux/call_main_routine.S
+    platform/linux/loaded_images.cpp
+    platform/linux/numeric_locale.cpp
+    platform/linux/process_exit.cpp
+)

@@ -1,0 +1,125 @@
+// The platform seam: everything the run-time layer asks of the operating
+// system, behind plain functions and plain data. Each operating system has
+// its own folder beside this header (linux/) that implements all of it; no
+// other file of the programs or the run-time layer includes an operating-
+// system header, so a port is a new folder and nothing above it changes.
+//
+// The promises, whatever the system:
+// - console: one call is one system read or write; a read never delivers
+//   more than asked; the end of input is a count of 0; failures come back as
+//   run-time error numbers, never as signals or exceptions;
+// - traps: a floating-point trap reaches the installed handler on the thread
+//   that faulted, as if the faulting instruction had called it, with the
+//   machine's floating-point state at the fault;
+// - the call stack, loaded images and mapped files are read without taking
+//   storage from the heap, so that they work after storage has run out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- console -----------------------------------------------------------
+
+// A system handle: a file descriptor on Linux.
+using system_handle = std::intptr_t;
+
+// The standard input (0), output (1) and error (2) handles.
+system_handle standard_handle(int which);
+// Whether the handle is one of the three standard handles.
+bool is_standard_handle(system_handle handle);
+
+struct read_outcome {
+    std::uint32_t count = 0; // bytes delivered; 0 is the end of input
+    std::uint16_t error = 0; // translated failure, 0 when the read succeeded
+};
+
+// One read of up to `size` bytes. A closed writing end is the end of input;
+// any other failure delivers nothing and reports its run-time error number.
+read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size);
+
+// One write of `size` bytes; returns the count written, or -1 when it failed.
+std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size);
+
+// The platform's error number of a failed read to its run-time error number.
+std::uint16_t translate_system_error(int error_number);
+
+// Makes writes into a closed pipe fail instead of ending the process.
+void prepare_standard_streams();
+
+// ---- floating-point traps -------------------------------------------------
+
+enum class trap_kind : std::uint8_t { floating_point, integer_divide, integer_overflow };
+
+// The machine's account of a trap.
+struct trap_state {
+    trap_kind kind = trap_kind::floating_point;
+    std::uintptr_t address = 0;    // the faulting instruction
+    bool has_fp_state = false;     // false when the system gave no floating-point state
+    std::uint32_t mxcsr = 0;       // SSE control and status at the fault
+    std::uint16_t x87_status = 0;  // x87 status word at the fault
+    std::uint16_t x87_control = 0; // x87 control word at the fault
+};
+
+// Called at a trap; it never returns (it throws, and the programs are built
+// so that the exception leaves the faulting routine).
+using trap_handler = void (*)(const trap_state& state);
+
+void install_trap_handler(trap_handler handler);
+
+// ---- the call stack ------------------------------------------------------
+
+// Called for each frame from the innermost outwards with the frame's code
+// address and its canonical frame address (the stack pointer at its call);
+// returning false ends the walk.
+using stack_visitor = bool (*)(std::uintptr_t address, std::uintptr_t frame_address,
+                               void* argument);
+
+// Walks the calling thread's stack by the unwind information of the images,
+// so that frames without frame pointers count too.
+void walk_call_stack(stack_visitor visit, void* argument);
+
+// Calls `routine` with an empty frame link, so that the chain of frame
+// pointers ends at the routine's caller.
+extern "C" void call_main_routine(void (*routine)());
+
+// ---- images and files --------------------------------------------------
+
+inline constexpr std::size_t max_path_length = 4096;
+
+// The loaded image (program or library) that holds a code address.
+struct loaded_image {
+    const void* key = nullptr;    // the same for every address of one loaded image
+    std::uintptr_t load_bias = 0; // run-time address minus the address in the image's file
+    const char* path = nullptr;   // its file; valid until the next lookup
+};
+
+// False when no loaded image holds the address.
+bool find_loaded_image(std::uintptr_t address, loaded_image& image);
+
+// A whole file mapped read-only.
+struct mapped_file {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+// False when the file cannot be opened, is not a regular non-empty file or
+// cannot be mapped; `file` is then empty.
+bool map_file(const char* path, mapped_file& file);
+void unmap_file(mapped_file& file);
+
+// ---- the locale ----------------------------------------------------------
+
+// The first byte of the decimal and of the thousands separator of the
+// numeric category that the user's environment selects (0 when that
+// separator is empty). False when the locale cannot be read.
+struct separator_bytes {
+    std::uint8_t decimal = 0;
+    std::uint8_t thousands = 0;
+};
+bool read_numeric_separators(separator_bytes& separators);
+
+// ---- the process ---------------------------------------------------------
+
+// Ends the process with `status` after the C++ run-time's exit (which
+// destroys the programs' globals).
+[[noreturn]] void end_process(int status);

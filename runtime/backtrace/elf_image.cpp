@@ -216,9 +216,8 @@ void load_image(const loaded_image& object, image_record& record)
 {
     record.key = object.key;
     record.load_bias = object.load_bias;
-    const char* path = object.path;
     mapped_file image;
-    if (path == nullptr || !map_file(path, image)) return;
+    if (object.path == nullptr || object.name == nullptr || !map_file(object.path, image)) return;
     if (read_debug_sections(bytes_of(image), record.sections) && record.sections.complete()) {
         record.file = image;
         record.usable = true;
@@ -226,7 +225,7 @@ void load_image(const loaded_image& object, image_record& record)
     }
     debug_link link;
     if (read_debug_link(bytes_of(image), link))
-        record.usable = map_linked_debug_file(path, link, record.file, record.sections);
+        record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);
     unmap_file(image);
 }
 

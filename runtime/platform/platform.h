@@ -90,7 +90,8 @@ inline constexpr std::size_t max_path_length = 4096;
 struct loaded_image {
     const void* key = nullptr;    // the same for every address of one loaded image
     std::uintptr_t load_bias = 0; // run-time address minus the address in the image's file
-    const char* path = nullptr;   // its file; valid until the next lookup
+    const char* path = nullptr;   // the file to open; valid until the next lookup
+    const char* name = nullptr;   // the file's name, whose folder holds its debug files
 };
 
 // False when no loaded image holds the address.
@@ -106,6 +107,17 @@ struct mapped_file {
 // cannot be mapped; `file` is then empty.
 bool map_file(const char* path, mapped_file& file);
 void unmap_file(mapped_file& file);
+
+// ---- storage -------------------------------------------------------------
+
+// `bytes` of fresh zero-filled storage straight from the system, untouched
+// until used (a multiple of the page size is best); null when it cannot be had.
+void* obtain_zeroed_pages(std::size_t bytes);
+void release_pages(void* storage, std::size_t bytes);
+
+// The most storage this process could ever be given: the machine's physical
+// memory and swap together, or less where the system commits strictly.
+std::uint64_t storage_capacity();
 
 // ---- the locale ----------------------------------------------------------
 

@@ -52,6 +52,7 @@ bool find_loaded_image(std::uintptr_t address, loaded_image& image)
         search.name != nullptr && search.name[0] != 0 ? search.name : "/proc/self/exe";
     static char path[max_path_length];
     image.path = realpath(name, path);
+    image.name = image.path;
     return true;
 }
 

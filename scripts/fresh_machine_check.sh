@@ -181,7 +181,7 @@ echo "fresh machine check: $suite from $mirror in $root"
 start=$SECONDS
 if ! command -v debootstrap >/dev/null; then
     step "install debootstrap" bash -c \
-        'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap'
+        'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 debootstrap'
 fi
 step "debootstrap --variant=minbase $suite" \
     debootstrap --variant=minbase "$suite" "$root" "$mirror"

@@ -32,6 +32,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "missing packages: ${missing[*]} (install them with apt-get as root)"
         exit 1
     fi
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    # Waits for another apt-get or dpkg run to finish instead of failing.
+    apt-get update -q -o DPkg::Lock::Timeout=600
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
 fi

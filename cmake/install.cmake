@@ -1,12 +1,19 @@
 # Installation: the programs stripped, each with its debug information in a
 # separate file named by .gnu_debuglink (bin/.debug/NAME.debug, where the
-# back-trace reader looks for it), and their manual pages; a Debian package.
+# back-trace reader looks for it), and their manual pages gzipped, as Debian
+# installs them (man1/NAME.1.gz); a Debian package.
 include(GNUInstallDirs)
 
 function(install_with_separate_debug_info program)
     set(folder ${PROJECT_BINARY_DIR}/stripped)
     set(stripped ${folder}/${program})
     set(debug_info ${folder}/.debug/${program}.debug)
+    set(page ${folder}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${page}
+        COMMAND gzip -9 -n -f ${page}
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1
+        VERBATIM)
     add_custom_command(OUTPUT ${stripped} ${debug_info}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/.debug
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${program}> ${debug_info}
@@ -14,11 +21,10 @@ function(install_with_separate_debug_info program)
                 $<TARGET_FILE:${program}> ${stripped}
         DEPENDS ${program}
         VERBATIM)
-    add_custom_target(${program}_stripped ALL DEPENDS ${stripped} ${debug_info})
+    add_custom_target(${program}_stripped ALL DEPENDS ${stripped} ${debug_info} ${page}.gz)
     install(PROGRAMS ${stripped} DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${debug_info} DESTINATION ${CMAKE_INSTALL_BINDIR}/.debug)
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 install_with_separate_debug_info(Ormelin)

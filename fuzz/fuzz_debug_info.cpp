@@ -6,13 +6,17 @@
 
 #include "backtrace/debug_backtrace_line.h"
 #include "backtrace/elf_image.h"
+#include "exact_copy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 8) return 0;
     std::uint64_t address = 0;
     std::memcpy(&address, data + size - 8, sizeof address);
-    const byte_span file(data, size - 8);
+    // The file alone, in a block of its exact size: the address bytes after
+    // it in the input would hide a read past its end.
+    const exact_copy copy(data, size - 8);
+    const byte_span file(copy.data(), copy.size());
 
     // Every byte of a found text is read, so a text reaching outside the
     // input shows under the address sanitizer.

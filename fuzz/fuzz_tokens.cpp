@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "exact_copy.h"
 #include "numbers/integer_token.h"
 #include "numbers/real_token.h"
 
@@ -94,17 +95,20 @@ bool real_oracle(const std::string& token, std::string& standard)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 255) return 0; // a token holds at most 255 bytes
-    const std::string token(reinterpret_cast<const char*>(data), size);
+    // The parsers see the token in a block of its exact size; the oracles a copy.
+    const exact_copy bytes(data, size);
+    const std::string_view parsed = bytes.text();
+    const std::string token(parsed);
 
     std::int64_t integer = 0;
-    if (parse_integer(token, integer)) {
+    if (parse_integer(parsed, integer)) {
         std::int64_t expected = 0;
         check(integer_oracle(token, expected));
         check(integer == expected);
     }
 
     double real = 0;
-    if (parse_real(token, real)) {
+    if (parse_real(parsed, real)) {
         std::string standard;
         if (real_oracle(token, standard)) {
             const double expected = std::strtod(standard.c_str(), nullptr);

@@ -12,6 +12,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=${2:-$(mktemp -d /tmp/fuzz.XXXXXX)}
 runtime="$top/runtime"
 mkdir -p "$work"
+"$top/scripts/setup.sh" --clang
 
 flags=(-std=c++20 -O1 -g -fconstexpr-steps=100000000 -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$runtime")

@@ -14,7 +14,9 @@ dpkg-deb -x "$package" "$root"
 fail() { echo "package check: $*" >&2; exit 1; }
 
 for page in Ormelin Vestaro; do
-    [ -f "$root/usr/share/man/man1/$page.1" ] || fail "no manual page for $page"
+    manual="$root/usr/share/man/man1/$page.1.gz"
+    [ -f "$manual" ] || fail "no gzipped manual page for $page (man1/$page.1.gz)"
+    gzip -dc "$manual" | cmp -s - "docs/man/$page.1" || fail "$page.1.gz is not the gzipped $page.1"
     readelf -S "$root/usr/bin/$page" | grep -q '\.debug_info' && fail "$page is not stripped"
     readelf -S "$root/usr/bin/$page" | grep -q '\.gnu_debuglink' || fail "$page names no debug file"
 done

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks for building and testing: the compiler,
-# CMake, Ninja, GoogleTest, Google Benchmark, binutils, and the locale
-# sources the tests compile a fr_FR locale from (Debian packages).
+# Installs what a fresh Debian machine lacks for building and testing: the
+# compiler, CMake, Ninja, GoogleTest, Google Benchmark, binutils, dpkg, and the
+# locale sources the tests compile a fr_FR locale from.
+#
+#   scripts/setup.sh [--clang]
+#
+# --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
+# targets and the clang-built back-trace fixture need (CI passes it).
+# Everything it says goes to standard error, and it says nothing when nothing
+# is missing, so that `./run.sh PROGRAM > out` leaves only the program's bytes.
 set -euo pipefail
+exec >&2
 
 missing=()
 command -v g++ >/dev/null || missing+=(g++)
@@ -13,12 +21,18 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v objcopy >/dev/null || missing+=(binutils)
 command -v dpkg-deb >/dev/null || missing+=(dpkg)
 [ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
+if [ "${1:-}" = "--clang" ]; then
+    command -v clang++ >/dev/null || missing+=(clang)
+    fuzzer_runtime=$(clang++ --print-runtime-dir 2>/dev/null || true)
+    compgen -G "$fuzzer_runtime/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-dev)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages: ${missing[*]} (install them with apt-get as root)" >&2
+        echo "missing packages: ${missing[*]} (install them with apt-get as root)"
         exit 1
     fi
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    # Waits for another apt-get or dpkg run to finish instead of failing.
+    apt-get update -q -o DPkg::Lock::Timeout=600
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
 fi

@@ -99,30 +99,43 @@ bool file_exists(const std::string& path)
 // Sites a healthy run records: 6 returns, 1 library, 1 start, 2 outside.
 constexpr std::size_t site_total = 10;
 
-TEST(BacktraceFixture, ProgramRoutinesGetNameLineAndFile)
+// Every return site of a fixture's healthy run gets its routine, line and
+// file; the start and the addresses outside every routine get plain lines.
+void expect_named_sites(const std::string& name)
 {
-    // Built by g++ in three DWARF versions, by clang with its indexed forms,
-    // and stripped with the debug file found beside it or in .debug/.
-    for (const char* name : {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4",
-                             "backtrace_fixture_dwarf2", "clang", "linked", "linked_subfolder"}) {
-        SCOPED_TRACE(name);
-        if (std::string(name) == "clang" && !file_exists(fixtures + "/clang")) continue;
-        const fixture_run run = run_fixture(name);
-        ASSERT_EQ(run.status, 0);
-        ASSERT_EQ(run.sites.size(), site_total);
-        for (const site& s : run.sites) {
-            SCOPED_TRACE(s.text);
-            if (s.kind == "return" || s.kind == "library") {
-                EXPECT_EQ(s.text, full_line(s));
-            } else if (s.kind == "start") {
-                // The start itself lies in no routine (start < address < end).
-                EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
-                EXPECT_EQ(s.text.find(s.routine), std::string::npos);
-            } else {
-                EXPECT_EQ(s.text, plain(s.address));
-            }
+    SCOPED_TRACE(name);
+    const fixture_run run = run_fixture(name);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.sites.size(), site_total);
+    for (const site& s : run.sites) {
+        SCOPED_TRACE(s.text);
+        if (s.kind == "return" || s.kind == "library") {
+            EXPECT_EQ(s.text, full_line(s));
+        } else if (s.kind == "start") {
+            // The start itself lies in no routine (start < address < end).
+            EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
+            EXPECT_EQ(s.text.find(s.routine), std::string::npos);
+        } else {
+            EXPECT_EQ(s.text, plain(s.address));
         }
     }
+}
+
+TEST(BacktraceFixture, ProgramRoutinesGetNameLineAndFile)
+{
+    // Built by g++ in three DWARF versions, and stripped with the debug file
+    // found beside it or in .debug/.
+    for (const char* name : {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4",
+                             "backtrace_fixture_dwarf2", "linked", "linked_subfolder"})
+        expect_named_sites(name);
+}
+
+TEST(BacktraceFixture, ClangIndexedFormsGetNameLineAndFile)
+{
+    if (!file_exists(fixtures + "/clang"))
+        GTEST_SKIP() << "no clang-built fixture: clang++ was not found when the build was "
+                        "configured (scripts/setup.sh --clang installs it)";
+    expect_named_sites("clang");
 }
 
 TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)

@@ -204,6 +204,20 @@ TEST(OrmelinLocale, DecimalCommaLocaleShowsACommaInTheExponentForm)
               exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}));
 }
 
+// The locale of whoever runs the tests does not reach the programs they start.
+TEST(OrmelinLocale, CallersLocaleIsNotPassedOn)
+{
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    setenv("LC_NUMERIC", "fr_FR.UTF-8", 1);
+    setenv("LOCPATH", LOCALE_PATH, 1);
+    const run_result r = run_program(ormelin, one_by_one_input("1e150", "1e150"));
+    unsetenv("LANG");
+    unsetenv("LC_NUMERIC");
+    unsetenv("LOCPATH");
+    EXPECT_EQ(r.output, one_by_one_dialogue + lines({"Matrice", "1.0E+300   "}));
+    EXPECT_EQ(r.exit_status, 0);
+}
+
 TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
 {
     run_options options;

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -57,7 +60,23 @@ int input_file(const std::string& input)
     return fd;
 }
 
+bool locale_variable(const std::string& entry)
+{
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "LANG" || name == "LANGUAGE" || name == "LOCPATH" || name.rfind("LC_", 0) == 0;
+}
+
 } // namespace
+
+std::vector<std::string> child_environment(const char* locale, const char* locale_path)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!locale_variable(*entry)) entries.emplace_back(*entry);
+    entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
+    if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
+    return entries;
+}
 
 run_result run_program(const std::string& path, const std::string& input,
                        const run_options& options)
@@ -88,6 +107,12 @@ run_result run_program(const std::string& path, const std::string& input,
         options.output == output_kind::pipe || options.output == output_kind::slow_pipe;
     if (!output_collected) close(out[0]);
 
+    std::vector<std::string> environment = child_environment(options.locale, options.locale_path);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+
     const pid_t child = fork();
     if (child < 0) fail("fork");
     if (child == 0) {
@@ -107,10 +132,8 @@ run_result run_program(const std::string& path, const std::string& input,
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (options.locale != nullptr) setenv("LC_ALL", options.locale, 1);
-        if (options.locale_path != nullptr) setenv("LOCPATH", options.locale_path, 1);
         signal(SIGPIPE, SIG_DFL);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class input_kind { file, pipe, chunked_pipe, closed, directory };
 enum class output_kind { pipe, slow_pipe, dev_full, dev_null, closed_pipe };
@@ -13,7 +14,7 @@ struct run_options {
     bool close_standard_error = false;
     bool standard_error_to_dev_full = false;
     long address_space_limit = 0;      // bytes; 0 for none
-    const char* locale = nullptr;      // LC_ALL of the child, when set
+    const char* locale = nullptr;      // LC_ALL of the child; "C" when unset
     const char* locale_path = nullptr; // LOCPATH of the child, when set
     const char* input_path = nullptr;  // with input_kind::file: read this file instead
 };
@@ -30,6 +31,13 @@ struct run_result {
     double user_seconds = 0;    // CPU time in the program's own code
     double system_seconds = 0;  // CPU time in the kernel for it
 };
+
+// The environment of a started program: the caller's less every locale
+// variable (LANG, LANGUAGE, LC_*, LOCPATH), then LC_ALL=`locale` ("C" when
+// null) and LOCPATH=`locale_path` when given, so that what a program prints
+// does not depend on the locale of whoever runs the tests.
+std::vector<std::string> child_environment(const char* locale = nullptr,
+                                           const char* locale_path = nullptr);
 
 run_result run_program(const std::string& path, const std::string& input,
                        const run_options& options = {});

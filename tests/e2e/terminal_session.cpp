@@ -1,5 +1,7 @@
 #include "terminal_session.h"
 
+#include "run_program.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,14 +11,20 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 terminal_session::terminal_session(const std::string& path)
 {
+    std::vector<std::string> environment = child_environment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     child_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (child_ < 0) throw std::runtime_error("forkpty failed");
     if (child_ == 0) {
         signal(SIGINT, SIG_DFL);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
 }

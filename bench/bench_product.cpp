@@ -1,4 +1,5 @@
-// The matrix product of two n by n matrices at n = 64, 256 and 1024: ours
+// The matrix product of two n by n matrices at n = 64, 256, 1024 and 2048 (the
+// plain loop up to 1024): ours
 // (with the widest kernel, and with the SSE2 one), the plain loop that it
 // replaces, and single-threaded OpenBLAS when it is installed.
 //
@@ -96,7 +97,7 @@ void BM_product_plain_loop(benchmark::State& state)
     count_flops(state, n);
 }
 
-BENCHMARK(BM_product_ours)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_ours)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_ours_sse2)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_plain_loop)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
@@ -122,7 +123,12 @@ void BM_product_openblas(benchmark::State& state)
     count_flops(state, n);
 }
 
-BENCHMARK(BM_product_openblas)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_openblas)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -22,9 +22,11 @@
 
 namespace {
 
+// Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
+// part of it in the L3 cache from one depth block to the next at n = 2048.
 constexpr std::int32_t block_depth = 256;    // a tile's b panel stays in the L1 cache
-constexpr std::int32_t block_rows = 144;     // the packed a block stays in the L2 cache
-constexpr std::int32_t block_columns = 4096; // the packed b block stays in the L3 cache
+constexpr std::int32_t block_rows = 96;      // the packed a block stays in the L2 cache
+constexpr std::int32_t block_columns = 1024; // the packed b block stays in the L3 cache
 constexpr std::size_t panel_alignment = 64;
 
 static_assert(block_rows % product_tile_rows == 0);

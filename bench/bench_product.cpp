@@ -1,12 +1,14 @@
-// The matrix product of two n by n matrices at n = 64, 256 and 1024: ours
+// The matrix product of two n by n matrices at n = 64, 256, 1024 and 2048 (the
+// plain loop up to 1024): ours
 // (with the widest kernel, and with the SSE2 one), the plain loop that it
 // replaces, and single-threaded OpenBLAS when it is installed.
 //
 // On a shared machine, pin it to one core and interleave repetitions:
-//   taskset -c 3 bench_product --benchmark_repetitions=5
+//   taskset -c 3 bench_product --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -21,6 +23,12 @@
 #endif
 
 namespace {
+
+// The fastest repetition, beside the median.
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 real_matrix random_matrix(std::int32_t n, unsigned seed)
 {
@@ -96,9 +104,25 @@ void BM_product_plain_loop(benchmark::State& state)
     count_flops(state, n);
 }
 
-BENCHMARK(BM_product_ours)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_product_ours_sse2)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_product_plain_loop)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_ours)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(BM_product_ours_sse2)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(BM_product_plain_loop)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
 
 #ifdef HAVE_OPENBLAS
 // OpenBLAS on its own row-major layout: one contiguous block per matrix.
@@ -122,7 +146,13 @@ void BM_product_openblas(benchmark::State& state)
     count_flops(state, n);
 }
 
-BENCHMARK(BM_product_openblas)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_openblas)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
 #endif
 
 } // namespace

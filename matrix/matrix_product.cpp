@@ -22,9 +22,11 @@
 
 namespace {
 
+// Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
+// part of it in the L3 cache from one depth block to the next at n = 2048.
 constexpr std::int32_t block_depth = 256;    // a tile's b panel stays in the L1 cache
-constexpr std::int32_t block_rows = 144;     // the packed a block stays in the L2 cache
-constexpr std::int32_t block_columns = 4096; // the packed b block stays in the L3 cache
+constexpr std::int32_t block_rows = 96;      // the packed a block stays in the L2 cache
+constexpr std::int32_t block_columns = 1024; // the packed b block stays in the L3 cache
 constexpr std::size_t panel_alignment = 64;
 
 static_assert(block_rows % product_tile_rows == 0);
@@ -87,13 +89,19 @@ void pack_b(const real_matrix& b, std::int32_t first_row, std::int32_t row_count
 void pack_a(const real_matrix& a, std::int32_t first_row, std::int32_t row_count,
             std::int32_t first_column, std::int32_t column_count, double* packed)
 {
+    // A panel's rows are read side by side, so that its writes are in order.
     const std::int32_t height = product_tile_rows;
-    for (std::int32_t row = 0; row < round_up(row_count, height); ++row) {
-        const double* source = a[first_row + std::min(row, row_count - 1)].data() + first_column;
-        double* target = packed +
-                         static_cast<std::ptrdiff_t>(row / height) * column_count * height +
-                         row % height;
-        for (std::int32_t k = 0; k < column_count; ++k) target[k * height] = source[k];
+    for (std::int32_t panel = 0; panel * height < row_count; ++panel) {
+        const double* source[product_tile_rows];
+        for (int r = 0; r < height; ++r)
+            source[r] =
+                a[first_row + std::min(panel * height + r, row_count - 1)].data() + first_column;
+        double* target = packed + static_cast<std::ptrdiff_t>(panel) * column_count * height;
+        for (std::int32_t k = 0; k < column_count; ++k) {
+#pragma GCC unroll 6
+            for (int r = 0; r < height; ++r) target[r] = source[r][k];
+            target += height;
+        }
     }
 }
 
@@ -113,6 +121,20 @@ void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_pa
     shape.tile(depth, a_panel, b_panel, tile_rows, accumulate);
     for (int r = 0; r < product_tile_rows; ++r)
         std::memcpy(c_rows[r], tile[r], sizeof(double) * columns);
+}
+
+// Asks for the cache lines of c's rows [first_row, first_row + row_count),
+// columns [first_column, first_column + column_count), to be written soon.
+// Inlined: as a routine of its own it has no effect that the optimiser keeps.
+[[gnu::always_inline]] inline void prefetch_tile(real_matrix& c, std::int32_t first_row,
+                                                 std::int32_t row_count, std::int32_t first_column,
+                                                 std::int32_t column_count)
+{
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        double* row = c[first_row + r].data() + first_column;
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + column_count - 1, 1);
+    }
 }
 
 // The blocked product, which stops early once a condition in `traps` is raised.
@@ -138,6 +160,16 @@ void blocked_product(const kernel_shape& shape, const real_matrix& a, const real
                         double* c_rows[product_tile_rows];
                         for (int r = 0; r < product_tile_rows; ++r)
                             c_rows[r] = c[ic + std::min(ir + r, mc - 1)].data() + jc + jr;
+                        // The next tile's part of c is fetched while this one
+                        // is computed: its latency would otherwise stall the
+                        // first sums of the tile.
+                        if (ir + product_tile_rows < mc)
+                            prefetch_tile(c, ic + ir + product_tile_rows,
+                                          std::min(product_tile_rows, mc - ir - product_tile_rows),
+                                          jc + jr, tile_columns);
+                        else if (jr + width < nc)
+                            prefetch_tile(c, ic, std::min(product_tile_rows, mc), jc + jr + width,
+                                          std::min(width, nc - jr - width));
                         if (tile_columns == width)
                             shape.tile(kc, a_panel, b_panel, c_rows, accumulate);
                         else

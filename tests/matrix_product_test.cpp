@@ -136,13 +136,13 @@ std::string describe(const shape& s)
     return std::to_string(s.rows) + "x" + std::to_string(s.inner) + "x" + std::to_string(s.columns);
 }
 
-// Sizes around the tiles (6 rows by 4 or 8 columns) and the blocks (144 rows,
-// 256 deep, 4096 columns), empty, single, tall and wide.
+// Sizes around the tiles (6 rows by 4 or 8 columns) and the blocks (96 rows,
+// 256 deep, 1024 columns), empty, single, tall and wide.
 const shape shapes[] = {
-    {0, 0, 0},   {0, 5, 3},    {3, 0, 5},    {4, 5, 0},     {1, 1, 1},
-    {1, 9, 1},   {2, 3, 5},    {6, 8, 8},    {7, 9, 13},    {12, 1, 16},
-    {5, 17, 3},  {11, 256, 9}, {13, 257, 7}, {145, 30, 17}, {150, 600, 21},
-    {300, 4, 3}, {3, 4, 300},  {2, 1000, 2}, {1, 5, 4101},  {64, 64, 64},
+    {0, 0, 0},    {0, 5, 3},     {3, 0, 5},      {4, 5, 0},    {1, 1, 1},       {1, 9, 1},
+    {2, 3, 5},    {6, 8, 8},     {7, 9, 13},     {12, 1, 16},  {5, 17, 3},      {11, 256, 9},
+    {13, 257, 7}, {145, 30, 17}, {150, 600, 21}, {300, 4, 3},  {3, 4, 300},     {2, 1000, 2},
+    {1, 5, 4101}, {64, 64, 64},  {97, 40, 9},    {7, 3, 1025}, {98, 300, 1030},
 };
 
 class MatrixProduct : public testing::TestWithParam<product_kernel> {
@@ -389,7 +389,7 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     _exit(!done && get_mxcsr() == all_masked && c[0][0] == -12345.0 ? 0 : 1);
 }
 
-// Without storage for its panels (8 MiB here) the product fails at once and
+// Without storage for its panels (2.2 MiB here) the product fails at once and
 // leaves c and the control as they were: the plain loop is left to do the work.
 TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
 {

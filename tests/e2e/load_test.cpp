@@ -130,6 +130,48 @@ TEST(ExhaustedStorage, AtEachSizingStep)
 }
 #endif
 
+// Dimensions that no machine holds (80 GB, without an address-space limit):
+// 203 when A is sized, before any storage is obtained, so the process stays
+// small and is not left to the kernel's out-of-memory killer.
+TEST(StorageBeyondTheMachine, Is203WhenSized)
+{
+    const run_result r = run_program(ormelin, "100000\n100000\n");
+    EXPECT_EQ(r.output, "nombre de lignes de A : nombre de colonnes de A : ");
+    // The allocator's address, then the returns into SAISIE and main.
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                ormelin_at("main", "SAISIE(A, LIGA, COLA)")}));
+    EXPECT_EQ(r.exit_status, 217);
+    EXPECT_LT(r.peak_resident_kib, 64 * 1024);
+}
+
+// Rows without columns cost nothing: the table of 10^8 or 10^9 empty rows is
+// zero pages never touched. The run is cut once the first rows are on the
+// screen (the next write fails: 101); the peak resident size stays small.
+TEST(RowsWithoutColumns, KeepAConstantPeakResidentSize)
+{
+    run_options cut;
+    cut.output_limit = 64 * 1024;
+    const std::string row_lines = lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"});
+    const run_result r = run_program(ormelin, "100000000\n0\n", cut);
+    EXPECT_EQ(r.output.substr(0, 50 + row_lines.size()),
+              "nombre de lignes de A : nombre de colonnes de A : " + row_lines);
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report(
+                  "EInOutError: Disk Full",
+                  {ormelin_at("SAISIE", "end_write_line(standard_output);", "\"Nouvelle Ligne\""),
+                   ormelin_at("main", "SAISIE(A, LIGA, COLA)")}));
+    EXPECT_EQ(r.exit_status, 217);
+    EXPECT_LT(r.peak_resident_kib, 64 * 1024);
+
+    // 16 GB of table: the same run, or 203 on a machine that holds less.
+    const run_result more = run_program(ormelin, "1000000000\n0\n", cut);
+    EXPECT_EQ(more.output.substr(0, 50), "nombre de lignes de A : nombre de colonnes de A : ");
+    EXPECT_EQ(more.exit_status, 217);
+    EXPECT_LT(more.peak_resident_kib, 64 * 1024);
+}
+
 // Large runs from a pipe give what the same runs give from a file: two
 // 1000 by 1000 matrices, and 10^6 elements. (Their time and peak memory are
 // measured by bench_end_to_end.)

@@ -43,7 +43,8 @@ std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::
 // The platform's error number of a failed read to its run-time error number.
 std::uint16_t translate_system_error(int error_number);
 
-// Makes writes into a closed pipe fail instead of ending the process.
+// Makes writes into a closed pipe, or past the size limit of a file, fail
+// instead of ending the process.
 void prepare_standard_streams();
 
 // ---- floating-point traps -------------------------------------------------

@@ -98,6 +98,33 @@ TEST(ReportOnAFullDevice, KeepsTheExitStatus)
     EXPECT_EQ(run_program(vestaro, "-5\n", options).exit_status, 201);
 }
 
+// Standard error a regular file at its size limit, from the report's first
+// line or its second: the report is cut short, the failure's status stays.
+TEST(ReportAtTheFileSizeLimit, KeepsTheExitStatus)
+{
+    struct report_case {
+        std::string program;
+        long limit;
+        std::string kept;
+        int exit_status;
+    };
+    const report_case cases[] = {
+        {ormelin, 0, "", 217},
+        {ormelin, 55, lines({"An unhandled exception occurred at $ADDRESS:"}), 217},
+        {vestaro, 0, "", 106},
+        {vestaro, 40, lines({"Runtime error 106 at $ADDRESS"}), 106},
+    };
+    for (const report_case& c : cases) {
+        run_options options;
+        options.standard_error_to_file = true;
+        options.file_size_limit = c.limit;
+        const run_result r = run_program(c.program, "abc\n", options);
+        EXPECT_EQ(r.signal, 0) << c.program << " " << c.limit;
+        EXPECT_EQ(mask_addresses(r.error), c.kept);
+        EXPECT_EQ(r.exit_status, c.exit_status);
+    }
+}
+
 #ifndef UNDER_SANITIZERS
 // 203 at each sizing step, with everything written before it kept.
 TEST(ExhaustedStorage, AtEachSizingStep)

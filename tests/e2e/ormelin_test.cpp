@@ -214,6 +214,31 @@ TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
     EXPECT_EQ(r.exit_status, 217);
 }
 
+// Standard output a regular file at its size limit, from the first write or
+// from the second prompt: the write fails (EFBIG), 101, not a signal.
+TEST(OrmelinFaults, OutputAtTheFileSizeLimitIsDiskFull)
+{
+    const std::string in_main_ending_second_prompt = ormelin_at(
+        "main", "end_write(standard_output); check_io_result();", "nombre de colonnes de A");
+    struct limit_case {
+        long limit;
+        std::string output;
+        std::string at;
+    };
+    const limit_case cases[] = {{0, "", in_main_ending_first_prompt},
+                                {24, prompt_rows_a, in_main_ending_second_prompt}};
+    for (const limit_case& c : cases) {
+        run_options options;
+        options.output = output_kind::regular_file;
+        options.file_size_limit = c.limit;
+        const run_result r = run_program(ormelin, "2\n0\n", options);
+        EXPECT_EQ(r.signal, 0) << c.limit;
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", {c.at}));
+        EXPECT_EQ(r.exit_status, 217);
+    }
+}
+
 TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
 {
     run_options options;

@@ -2,6 +2,7 @@
 // reader, storage that runs out at each sizing step, large runs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -96,6 +97,21 @@ TEST(ReportOnAFullDevice, KeepsTheExitStatus)
     EXPECT_EQ(run_program(ormelin, "abc\n", options).exit_status, 217);
     EXPECT_EQ(run_program(vestaro, "abc\n", options).exit_status, 106);
     EXPECT_EQ(run_program(vestaro, "-5\n", options).exit_status, 201);
+}
+
+// SIGFPE sent by another process while the program waits at its first
+// prompt is no floating-point trap: its default action ends the process,
+// without a report.
+TEST(SignalFromAnotherProcess, FloatingPointSignalHasItsDefaultAction)
+{
+    for (const std::string& program : {ormelin, vestaro}) {
+        run_options options;
+        options.input = input_kind::pipe;
+        options.at_first_output = [](int process) { kill(process, SIGFPE); };
+        const run_result r = run_program(program, "", options);
+        EXPECT_EQ(r.signal, SIGFPE) << program;
+        EXPECT_EQ(r.error, "");
+    }
 }
 
 // Standard error a regular file at its size limit, from the report's first

@@ -217,14 +217,15 @@ void load_image(const loaded_image& object, image_record& record)
     record.key = object.key;
     record.load_bias = object.load_bias;
     mapped_file image;
-    if (object.path == nullptr || object.name == nullptr || !map_file(object.path, image)) return;
+    if (object.path == nullptr || !map_file(object.path, image)) return;
     if (read_debug_sections(bytes_of(image), record.sections) && record.sections.complete()) {
         record.file = image;
         record.usable = true;
         return;
     }
+    // The debug file is looked for beside the image's name.
     debug_link link;
-    if (read_debug_link(bytes_of(image), link))
+    if (object.name != nullptr && read_debug_link(bytes_of(image), link))
         record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);
     unmap_file(image);
 }

@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "expected_output.h"
 #include "run_program.h"
@@ -111,6 +114,49 @@ TEST(SignalFromAnotherProcess, FloatingPointSignalHasItsDefaultAction)
         const run_result r = run_program(program, "", options);
         EXPECT_EQ(r.signal, SIGFPE) << program;
         EXPECT_EQ(r.error, "");
+    }
+}
+
+// The installed layout (stripped program, bin/.debug/Ormelin.debug) in a
+// folder of its own, whose program file is deleted or replaced by another
+// program before it starts (it is run from an open descriptor) or while it
+// waits at its first prompt: the report still names the routines, from the
+// running image and the debug file beside its former name.
+TEST(DeletedOrReplacedProgram, ReportStillNamesTheRoutines)
+{
+    namespace fs = std::filesystem;
+    enum class change { deleted, replaced, deleted_at_first_prompt };
+    for (const change how : {change::deleted, change::replaced, change::deleted_at_first_prompt}) {
+        char folder_template[] = "/tmp/moved_program_XXXXXX";
+        const fs::path folder = mkdtemp(folder_template);
+        const fs::path program = folder / "Ormelin";
+        fs::create_directory(folder / ".debug");
+        fs::copy_file(fs::path(STRIPPED_FOLDER) / "Ormelin", program);
+        fs::copy_file(fs::path(STRIPPED_FOLDER) / ".debug/Ormelin.debug",
+                      folder / ".debug/Ormelin.debug");
+        const int descriptor = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+
+        run_options options;
+        if (how == change::deleted) fs::remove(program);
+        if (how == change::replaced) {
+            fs::copy_file(fs::path(STRIPPED_FOLDER) / "Vestaro", folder / "new");
+            fs::rename(folder / "new", program);
+        }
+        if (how == change::deleted_at_first_prompt) {
+            options.input = input_kind::pipe;
+            options.at_first_output = [&](int) { fs::remove(program); };
+        } else {
+            options.program_descriptor = descriptor;
+        }
+        const run_result r = run_program(program, "abc\n", options);
+        EXPECT_EQ(mask_addresses(r.error),
+                  exception_report("EInOutError: Invalid input",
+                                   {ormelin_at("main", "LIGA = static_cast")}))
+            << static_cast<int>(how);
+        EXPECT_EQ(r.exit_status, 217);
+        close(descriptor);
+        fs::remove_all(folder);
     }
 }
 

@@ -306,6 +306,21 @@ TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)
     EXPECT_EQ(second.output, prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b);
     EXPECT_EQ(second.exit_status, 217);
 }
+
+// Ten million rows of one element use up a 200 MiB address space row by row:
+// the report, which can then map nothing, still names the routines.
+TEST(OrmelinFaults, ReportAfterTheAddressSpaceIsUsedUpNamesTheRoutines)
+{
+    run_options options;
+    options.address_space_limit = 200L << 20;
+    const run_result r = run_program(ormelin, "10000000\n1\n", options);
+    EXPECT_EQ(r.output, prompts_a);
+    // The allocator, the row's sizing (plain), the matrix's return into SAISIE.
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, plain_line, in_saisie_sizing, main_calling_saisie_a}));
+    EXPECT_EQ(r.exit_status, 217);
+}
 #endif
 
 } // namespace

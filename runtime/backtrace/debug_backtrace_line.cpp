@@ -78,5 +78,9 @@ short_text debug_backtrace_line(std::uintptr_t address)
 
 void initialise_debug_backtrace()
 {
+    // The run-time layer is linked into the program: the image of this
+    // routine is the program's. Its files are mapped now, while storage is
+    // plentiful, and stay mapped for the reports.
+    keep_image_debug_info(reinterpret_cast<std::uintptr_t>(&initialise_debug_backtrace));
     format_backtrace_line = debug_backtrace_line;
 }

@@ -206,6 +206,7 @@ struct image_record {
     mapped_file file; // the image's own file or its separate debug file
     debug_sections sections;
     bool usable = false;
+    bool kept = false; // never given up for another image
 };
 
 constexpr int cached_images = 4;
@@ -217,37 +218,53 @@ void load_image(const loaded_image& object, image_record& record)
     record.key = object.key;
     record.load_bias = object.load_bias;
     mapped_file image;
-    if (object.path == nullptr || object.name == nullptr || !map_file(object.path, image)) return;
+    if (object.path == nullptr || !map_file(object.path, image)) return;
     if (read_debug_sections(bytes_of(image), record.sections) && record.sections.complete()) {
         record.file = image;
         record.usable = true;
         return;
     }
+    // The debug file is looked for beside the image's name.
     debug_link link;
-    if (read_debug_link(bytes_of(image), link))
+    if (object.name != nullptr && read_debug_link(bytes_of(image), link))
         record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);
     unmap_file(image);
 }
 
+// The record of the image that holds `address`, loaded when it is not
+// cached (in place of the oldest record not kept); null when no image holds it.
+image_record* find_record(std::uintptr_t address)
+{
+    loaded_image object;
+    if (!find_loaded_image(address, object)) return nullptr;
+    for (image_record& r : cache) {
+        if (r.key == object.key && r.load_bias == object.load_bias) return &r;
+    }
+    image_record* record = &cache[next_record];
+    for (int tried = 0; record->kept && tried < cached_images; ++tried) {
+        next_record = (next_record + 1) % cached_images;
+        record = &cache[next_record];
+    }
+    if (record->kept) return nullptr;
+    next_record = (next_record + 1) % cached_images;
+    unmap_file(record->file);
+    *record = {};
+    load_image(object, *record);
+    return record;
+}
+
 } // namespace
+
+void keep_image_debug_info(std::uintptr_t address)
+{
+    if (image_record* record = find_record(address)) record->kept = true;
+}
 
 bool find_image_debug_info(std::uintptr_t address, image_debug_info& info)
 {
     info = {};
-    loaded_image object;
-    if (!find_loaded_image(address, object)) return false;
-    image_record* record = nullptr;
-    for (image_record& r : cache) {
-        if (r.key == object.key && r.load_bias == object.load_bias) record = &r;
-    }
-    if (record == nullptr) {
-        record = &cache[next_record];
-        next_record = (next_record + 1) % cached_images;
-        unmap_file(record->file);
-        *record = {};
-        load_image(object, *record);
-    }
-    if (!record->usable) return false;
+    const image_record* record = find_record(address);
+    if (record == nullptr || !record->usable) return false;
     info.sections = &record->sections;
     info.load_bias = record->load_bias;
     return true;

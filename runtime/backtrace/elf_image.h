@@ -50,3 +50,8 @@ struct image_debug_info {
 // in no image or the image has no readable debug information. For one
 // thread at a time, as the programs run.
 bool find_image_debug_info(std::uintptr_t address, image_debug_info& info);
+
+// Looks up now the image that contains `address` and keeps its files mapped
+// for good, so that a later lookup only reads, even when the address space
+// has since been used up.
+void keep_image_debug_info(std::uintptr_t address);

@@ -2,7 +2,9 @@
 // row in storage of its own. They are given their sizes by set_length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "frame/storage.h"
@@ -38,16 +40,33 @@ template <class T> class dynamic_array {
     void release()
     {
         if (elements_ == nullptr) return;
-        for (std::int32_t i = length_; i > 0; --i) elements_[i - 1].~T();
-        release_storage(elements_);
+        if constexpr (!std::is_trivially_destructible_v<T>) destroy_elements();
+        release_storage(elements_, length_, sizeof(T));
         elements_ = nullptr;
         length_ = 0;
     }
 
   private:
+    // The elements from the last, skipping stretches of storage never
+    // touched: they hold only empty elements, and reading them would cost
+    // the system a page each.
+    void destroy_elements()
+    {
+        constexpr std::int32_t stretch = (std::int32_t{1} << 21) / sizeof(T);
+        const std::size_t block_bytes = static_cast<std::size_t>(length_) * sizeof(T);
+        for (std::int32_t end = length_; end > 0;) {
+            const std::int32_t start = end > stretch ? end - stretch : 0;
+            const std::size_t bytes = static_cast<std::size_t>(end - start) * sizeof(T);
+            if (!storage_never_touched(elements_ + start, bytes, block_bytes))
+                for (std::int32_t i = end; i > start; --i) elements_[i - 1].~T();
+            end = start;
+        }
+    }
+
     T* elements_ = nullptr;
     std::int32_t length_ = 0;
 
+    friend struct storage_sizing;
     friend void set_length(dynamic_array<double>& sequence, std::int32_t length);
     friend void set_length(dynamic_array<dynamic_array<double>>& matrix, std::int32_t rows,
                            std::int32_t columns);
@@ -63,3 +82,10 @@ void set_length(real_sequence& sequence, std::int32_t length);
 // Gives a matrix `rows` rows; then, rows being positive, each row in turn
 // `columns` elements. With no rows the columns are not examined.
 void set_length(real_matrix& matrix, std::int32_t rows, std::int32_t columns);
+
+// Whether a machine that can hold `capacity` bytes could hold a sequence of
+// `length` reals; or a matrix of `rows` rows of `columns` reals with its table
+// of rows. A negative size counts as none. set_length stops with 203 when the
+// platform's storage_capacity() could not hold the whole.
+bool storage_fits(std::int32_t length, std::uint64_t capacity);
+bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacity);

@@ -1,15 +1,49 @@
 // Giving sequences and matrices their sizes, with the size checks.
-#include <new>
+#include <type_traits>
 
 #include "frame/dynamic_array.h"
 #include "frame/run_time_error.h"
 #include "frame/storage.h"
+#include "platform/platform.h"
+
+// The bytes of an empty row are all zero (a null pointer and a length of 0),
+// so a table of rows in zeroed storage holds empty rows as it comes: sizing
+// writes no row that is to stay empty, and its pages stay untouched.
+static_assert(std::is_standard_layout_v<real_sequence>);
+
+bool storage_fits(std::int32_t length, std::uint64_t capacity)
+{
+    return length <= 0 || static_cast<std::uint64_t>(length) <= capacity / sizeof(double);
+}
+
+bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacity)
+{
+    if (rows <= 0) return true;
+    const std::uint64_t row_bytes =
+        sizeof(real_sequence) +
+        (columns > 0 ? static_cast<std::uint64_t>(columns) : 0) * sizeof(double);
+    // rows × row_bytes could pass 64 bits; the quotient cannot.
+    return row_bytes <= capacity / static_cast<std::uint64_t>(rows);
+}
+
+struct storage_sizing {
+    // A row of a fresh table (empty) given `length` elements: set_length of a
+    // sequence without the whole-size check, which the matrix has made.
+    __attribute__((noinline)) static void size_row(real_sequence& row, std::int32_t length)
+    {
+        if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
+        if (length == 0) return;
+        row.elements_ = static_cast<double*>(obtain_storage(length, sizeof(double)));
+        row.length_ = length;
+    }
+};
 
 __attribute__((noinline)) void set_length(real_sequence& sequence, std::int32_t length)
 {
     if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
     sequence.release();
     if (length == 0) return;
+    if (!storage_fits(length, storage_capacity())) storage_exhausted();
     sequence.elements_ = static_cast<double*>(obtain_storage(length, sizeof(double)));
     sequence.length_ = length;
 }
@@ -20,10 +54,11 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     if (rows < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
     matrix.release();
     if (rows == 0) return;
-    auto* row_storage = static_cast<real_sequence*>(obtain_storage(rows, sizeof(real_sequence)));
-    for (std::int32_t i = 0; i < rows; ++i) new (&row_storage[i]) real_sequence();
-    matrix.elements_ = row_storage;
+    // What this machine could never hold is 203 before any row is obtained.
+    if (!storage_fits(rows, columns, storage_capacity())) storage_exhausted();
+    matrix.elements_ = static_cast<real_sequence*>(obtain_storage(rows, sizeof(real_sequence)));
     matrix.length_ = rows;
+    if (columns == 0) return;
     // A negative column count stops at row 0, reported inside this routine.
-    for (std::int32_t i = 0; i < rows; ++i) set_length(matrix.elements_[i], columns);
+    for (std::int32_t i = 0; i < rows; ++i) storage_sizing::size_row(matrix.elements_[i], columns);
 }

@@ -43,7 +43,8 @@ std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::
 // The platform's error number of a failed read to its run-time error number.
 std::uint16_t translate_system_error(int error_number);
 
-// Makes writes into a closed pipe fail instead of ending the process.
+// Makes writes into a closed pipe, or past the size limit of a file, fail
+// instead of ending the process.
 void prepare_standard_streams();
 
 // ---- floating-point traps -------------------------------------------------
@@ -113,7 +114,17 @@ void unmap_file(mapped_file& file);
 // `bytes` of fresh zero-filled storage straight from the system, untouched
 // until used (a multiple of the page size is best); null when it cannot be had.
 void* obtain_zeroed_pages(std::size_t bytes);
+// Gives back storage of obtain_zeroed_pages, with the same byte count.
 void release_pages(void* storage, std::size_t bytes);
+
+// The granule in which obtain_zeroed_pages hands out storage: smaller
+// requests are cheaper from the heap.
+std::size_t storage_page_size();
+
+// True when the system tells that no page of these `bytes` of storage of
+// obtain_zeroed_pages was ever touched, so that they still hold zeros;
+// false when one was, or when the system cannot tell.
+bool pages_never_touched(const void* storage, std::size_t bytes);
 
 // The most storage this process could ever be given: the machine's physical
 // memory and swap together, or less where the system commits strictly.

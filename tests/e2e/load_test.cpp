@@ -2,9 +2,13 @@
 // reader, storage that runs out at each sizing step, large runs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "expected_output.h"
 #include "run_program.h"
@@ -98,6 +102,91 @@ TEST(ReportOnAFullDevice, KeepsTheExitStatus)
     EXPECT_EQ(run_program(vestaro, "-5\n", options).exit_status, 201);
 }
 
+// SIGFPE sent by another process while the program waits at its first
+// prompt is no floating-point trap: its default action ends the process,
+// without a report.
+TEST(SignalFromAnotherProcess, FloatingPointSignalHasItsDefaultAction)
+{
+    for (const std::string& program : {ormelin, vestaro}) {
+        run_options options;
+        options.input = input_kind::pipe;
+        options.at_first_output = [](int process) { kill(process, SIGFPE); };
+        const run_result r = run_program(program, "", options);
+        EXPECT_EQ(r.signal, SIGFPE) << program;
+        EXPECT_EQ(r.error, "");
+    }
+}
+
+// The installed layout (stripped program, bin/.debug/Ormelin.debug) in a
+// folder of its own, whose program file is deleted or replaced by another
+// program before it starts (it is run from an open descriptor) or while it
+// waits at its first prompt: the report still names the routines, from the
+// running image and the debug file beside its former name.
+TEST(DeletedOrReplacedProgram, ReportStillNamesTheRoutines)
+{
+    namespace fs = std::filesystem;
+    enum class change { deleted, replaced, deleted_at_first_prompt };
+    for (const change how : {change::deleted, change::replaced, change::deleted_at_first_prompt}) {
+        char folder_template[] = "/tmp/moved_program_XXXXXX";
+        const fs::path folder = mkdtemp(folder_template);
+        const fs::path program = folder / "Ormelin";
+        fs::create_directory(folder / ".debug");
+        fs::copy_file(fs::path(STRIPPED_FOLDER) / "Ormelin", program);
+        fs::copy_file(fs::path(STRIPPED_FOLDER) / ".debug/Ormelin.debug",
+                      folder / ".debug/Ormelin.debug");
+        const int descriptor = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+
+        run_options options;
+        if (how == change::deleted) fs::remove(program);
+        if (how == change::replaced) {
+            fs::copy_file(fs::path(STRIPPED_FOLDER) / "Vestaro", folder / "new");
+            fs::rename(folder / "new", program);
+        }
+        if (how == change::deleted_at_first_prompt) {
+            options.input = input_kind::pipe;
+            options.at_first_output = [&](int) { fs::remove(program); };
+        } else {
+            options.program_descriptor = descriptor;
+        }
+        const run_result r = run_program(program, "abc\n", options);
+        EXPECT_EQ(mask_addresses(r.error),
+                  exception_report("EInOutError: Invalid input",
+                                   {ormelin_at("main", "LIGA = static_cast")}))
+            << static_cast<int>(how);
+        EXPECT_EQ(r.exit_status, 217);
+        close(descriptor);
+        fs::remove_all(folder);
+    }
+}
+
+// Standard error a regular file at its size limit, from the report's first
+// line or its second: the report is cut short, the failure's status stays.
+TEST(ReportAtTheFileSizeLimit, KeepsTheExitStatus)
+{
+    struct report_case {
+        std::string program;
+        long limit;
+        std::string kept;
+        int exit_status;
+    };
+    const report_case cases[] = {
+        {ormelin, 0, "", 217},
+        {ormelin, 55, lines({"An unhandled exception occurred at $ADDRESS:"}), 217},
+        {vestaro, 0, "", 106},
+        {vestaro, 40, lines({"Runtime error 106 at $ADDRESS"}), 106},
+    };
+    for (const report_case& c : cases) {
+        run_options options;
+        options.standard_error_to_file = true;
+        options.file_size_limit = c.limit;
+        const run_result r = run_program(c.program, "abc\n", options);
+        EXPECT_EQ(r.signal, 0) << c.program << " " << c.limit;
+        EXPECT_EQ(mask_addresses(r.error), c.kept);
+        EXPECT_EQ(r.exit_status, c.exit_status);
+    }
+}
+
 #ifndef UNDER_SANITIZERS
 // 203 at each sizing step, with everything written before it kept.
 TEST(ExhaustedStorage, AtEachSizingStep)
@@ -129,6 +218,48 @@ TEST(ExhaustedStorage, AtEachSizingStep)
     EXPECT_EQ(product.exit_status, 217);
 }
 #endif
+
+// Dimensions that no machine holds (80 GB, without an address-space limit):
+// 203 when A is sized, before any storage is obtained, so the process stays
+// small and is not left to the kernel's out-of-memory killer.
+TEST(StorageBeyondTheMachine, Is203WhenSized)
+{
+    const run_result r = run_program(ormelin, "100000\n100000\n");
+    EXPECT_EQ(r.output, "nombre de lignes de A : nombre de colonnes de A : ");
+    // The allocator's address, then the returns into SAISIE and main.
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                ormelin_at("main", "SAISIE(A, LIGA, COLA)")}));
+    EXPECT_EQ(r.exit_status, 217);
+    EXPECT_LT(r.peak_resident_kib, 64 * 1024);
+}
+
+// Rows without columns cost nothing: the table of 10^8 or 10^9 empty rows is
+// zero pages never touched. The run is cut once the first rows are on the
+// screen (the next write fails: 101); the peak resident size stays small.
+TEST(RowsWithoutColumns, KeepAConstantPeakResidentSize)
+{
+    run_options cut;
+    cut.output_limit = 64 * 1024;
+    const std::string row_lines = lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"});
+    const run_result r = run_program(ormelin, "100000000\n0\n", cut);
+    EXPECT_EQ(r.output.substr(0, 50 + row_lines.size()),
+              "nombre de lignes de A : nombre de colonnes de A : " + row_lines);
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report(
+                  "EInOutError: Disk Full",
+                  {ormelin_at("SAISIE", "end_write_line(standard_output);", "\"Nouvelle Ligne\""),
+                   ormelin_at("main", "SAISIE(A, LIGA, COLA)")}));
+    EXPECT_EQ(r.exit_status, 217);
+    EXPECT_LT(r.peak_resident_kib, 64 * 1024);
+
+    // 16 GB of table: the same run, or 203 on a machine that holds less.
+    const run_result more = run_program(ormelin, "1000000000\n0\n", cut);
+    EXPECT_EQ(more.output.substr(0, 50), "nombre de lignes de A : nombre de colonnes de A : ");
+    EXPECT_EQ(more.exit_status, 217);
+    EXPECT_LT(more.peak_resident_kib, 64 * 1024);
+}
 
 // Large runs from a pipe give what the same runs give from a file: two
 // 1000 by 1000 matrices, and 10^6 elements. (Their time and peak memory are

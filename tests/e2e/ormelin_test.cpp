@@ -228,6 +228,31 @@ TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
     EXPECT_EQ(r.exit_status, 217);
 }
 
+// Standard output a regular file at its size limit, from the first write or
+// from the second prompt: the write fails (EFBIG), 101, not a signal.
+TEST(OrmelinFaults, OutputAtTheFileSizeLimitIsDiskFull)
+{
+    const std::string in_main_ending_second_prompt = ormelin_at(
+        "main", "end_write(standard_output); check_io_result();", "nombre de colonnes de A");
+    struct limit_case {
+        long limit;
+        std::string output;
+        std::string at;
+    };
+    const limit_case cases[] = {{0, "", in_main_ending_first_prompt},
+                                {24, prompt_rows_a, in_main_ending_second_prompt}};
+    for (const limit_case& c : cases) {
+        run_options options;
+        options.output = output_kind::regular_file;
+        options.file_size_limit = c.limit;
+        const run_result r = run_program(ormelin, "2\n0\n", options);
+        EXPECT_EQ(r.signal, 0) << c.limit;
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", {c.at}));
+        EXPECT_EQ(r.exit_status, 217);
+    }
+}
+
 TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
 {
     run_options options;
@@ -294,6 +319,21 @@ TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)
     const run_result second = run_program(ormelin, "1\n1\n1\n1\n100000000\n", options);
     EXPECT_EQ(second.output, prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b);
     EXPECT_EQ(second.exit_status, 217);
+}
+
+// Ten million rows of one element use up a 200 MiB address space row by row:
+// the report, which can then map nothing, still names the routines.
+TEST(OrmelinFaults, ReportAfterTheAddressSpaceIsUsedUpNamesTheRoutines)
+{
+    run_options options;
+    options.address_space_limit = 200L << 20;
+    const run_result r = run_program(ormelin, "10000000\n1\n", options);
+    EXPECT_EQ(r.output, prompts_a);
+    // The allocator, the row's sizing (plain), the matrix's return into SAISIE.
+    EXPECT_EQ(mask_addresses(r.error),
+              exception_report("EOutOfMemory: Out of memory",
+                               {plain_line, plain_line, in_saisie_sizing, main_calling_saisie_a}));
+    EXPECT_EQ(r.exit_status, 217);
 }
 #endif
 

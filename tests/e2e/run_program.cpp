@@ -66,6 +66,26 @@ bool locale_variable(const std::string& entry)
     return name == "LANG" || name == "LANGUAGE" || name == "LOCPATH" || name.rfind("LC_", 0) == 0;
 }
 
+// A new empty regular file, already unlinked.
+int empty_file()
+{
+    char name[] = "/tmp/run_program_output_XXXXXX";
+    int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) fail("mkstemp");
+    unlink(name);
+    return fd;
+}
+
+std::string file_contents(int fd)
+{
+    std::string contents;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n)
+        contents.append(buffer, static_cast<std::size_t>(n));
+    return contents;
+}
+
 } // namespace
 
 std::vector<std::string> child_environment(const char* locale, const char* locale_path)
@@ -103,6 +123,8 @@ run_result run_program(const std::string& path, const std::string& input,
     int output_fd = out[1];
     if (options.output == output_kind::dev_full) output_fd = open("/dev/full", O_WRONLY);
     if (options.output == output_kind::dev_null) output_fd = open("/dev/null", O_WRONLY);
+    if (options.output == output_kind::regular_file) output_fd = empty_file();
+    const int error_file = options.standard_error_to_file ? empty_file() : -1;
     const bool output_collected =
         options.output == output_kind::pipe || options.output == output_kind::slow_pipe;
     if (!output_collected) close(out[0]);
@@ -125,6 +147,8 @@ run_result run_program(const std::string& path, const std::string& input,
             close(2);
         else if (options.standard_error_to_dev_full)
             dup2(open("/dev/full", O_WRONLY), 2);
+        else if (error_file >= 0)
+            dup2(error_file, 2);
         else
             dup2(err[1], 2);
         if (options.address_space_limit > 0) {
@@ -132,17 +156,26 @@ run_result run_program(const std::string& path, const std::string& input,
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.file_size_limit >= 0) {
+            rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         signal(SIGPIPE, SIG_DFL);
-        execve(path.c_str(), argv, envp.data());
+        signal(SIGXFSZ, SIG_DFL);
+        if (options.program_descriptor >= 0)
+            fexecve(options.program_descriptor, argv, envp.data());
+        else
+            execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
     close(out[1]);
     close(err[1]);
-    if (output_fd != out[1]) close(output_fd);
+    if (output_fd != out[1] && options.output != output_kind::regular_file) close(output_fd);
     if (input_fd >= 0) close(input_fd);
 
     std::thread feeder;
-    if (options.input == input_kind::pipe || options.input == input_kind::chunked_pipe) {
+    auto start_feeder = [&] {
         feeder =
             std::thread([fd = in[1], &input, chunked = options.input == input_kind::chunked_pipe] {
                 if (chunked)
@@ -151,7 +184,11 @@ run_result run_program(const std::string& path, const std::string& input,
                     write_all(fd, input);
                 close(fd);
             });
-    }
+    };
+    const bool piped =
+        options.input == input_kind::pipe || options.input == input_kind::chunked_pipe;
+    bool first_output_seen = false;
+    if (piped && !options.at_first_output) start_feeder();
 
     run_result result;
     pollfd streams[2] = {{output_collected ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -171,13 +208,23 @@ run_result run_program(const std::string& path, const std::string& input,
                      i == 0 && options.output == output_kind::slow_pipe ? 64 : sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
+                if (i == 0 && !first_output_seen) {
+                    first_output_seen = true;
+                    if (options.at_first_output) options.at_first_output(child);
+                    if (piped && options.at_first_output) start_feeder();
+                }
+            }
+            const bool enough =
+                i == 0 && options.output_limit > 0 && result.output.size() >= options.output_limit;
+            if (n > 0 && !enough) continue;
+            if (enough || n == 0 || errno != EINTR) {
                 close(streams[i].fd);
                 streams[i].fd = -1;
                 --open_streams;
             }
         }
     }
+    if (piped && !feeder.joinable()) start_feeder(); // the program wrote nothing
     if (feeder.joinable()) feeder.join();
     int status = 0;
     rusage usage{};
@@ -188,6 +235,10 @@ run_result run_program(const std::string& path, const std::string& input,
     result.system_seconds = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (options.output == output_kind::regular_file) result.output = file_contents(output_fd);
+    if (error_file >= 0) result.error = file_contents(error_file);
+    if (error_file >= 0) close(error_file);
+    if (options.output == output_kind::regular_file) close(output_fd);
     return result;
 }
 

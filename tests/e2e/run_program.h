@@ -2,25 +2,37 @@
 // collects everything it writes and how it ends.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 enum class input_kind { file, pipe, chunked_pipe, closed, directory };
-enum class output_kind { pipe, slow_pipe, dev_full, dev_null, closed_pipe };
+enum class output_kind { pipe, slow_pipe, dev_full, dev_null, closed_pipe, regular_file };
 
 struct run_options {
     input_kind input = input_kind::file;
     output_kind output = output_kind::pipe;
     bool close_standard_error = false;
     bool standard_error_to_dev_full = false;
-    long address_space_limit = 0;      // bytes; 0 for none
-    const char* locale = nullptr;      // LC_ALL of the child; "C" when unset
-    const char* locale_path = nullptr; // LOCPATH of the child, when set
-    const char* input_path = nullptr;  // with input_kind::file: read this file instead
+    long address_space_limit = 0;        // bytes; 0 for none
+    const char* locale = nullptr;        // LC_ALL of the child; "C" when unset
+    const char* locale_path = nullptr;   // LOCPATH of the child, when set
+    const char* input_path = nullptr;    // with input_kind::file: read this file instead
+    bool standard_error_to_file = false; // a regular file, read back into `error`
+    long file_size_limit = -1;           // RLIMIT_FSIZE of the child in bytes; -1 for none
+    std::size_t output_limit = 0; // with output_kind::pipe: stop reading after this many bytes
+    // Called with the child's process id when its first output has arrived;
+    // with input_kind::pipe the input is written only after it returns.
+    std::function<void(int process)> at_first_output;
+    int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;
-// slow_pipe: the reader of standard output pauses between its reads.
+// slow_pipe: the reader of standard output pauses between its reads;
+// regular_file: standard output is a new regular file, read back into `output`;
+// output_limit: the reading end of standard output is closed once that many
+// bytes have arrived, so that the program's next write fails.
 
 struct run_result {
     std::string output;

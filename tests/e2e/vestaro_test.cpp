@@ -202,6 +202,32 @@ TEST(VestaroFaults, FullOutputDeviceIsDiskFull)
     EXPECT_EQ(r.exit_status, 101);
 }
 
+// Standard output a regular file at its size limit, from the first write or
+// from the first element's prompt: the write fails (EFBIG), 101, not a signal.
+TEST(VestaroFaults, OutputAtTheFileSizeLimitIsDiskFull)
+{
+    const std::string in_saisie_ending_prompt =
+        vestaro_at("SAISIE", "end_write(standard_output); check_io_result();");
+    struct limit_case {
+        long limit;
+        std::string output;
+        std::string report;
+    };
+    const limit_case cases[] = {
+        {0, "", error_report(101, {in_main_ending_size_prompt})},
+        {20, size_prompt, error_report(101, {in_saisie_ending_prompt, main_calling_saisie})}};
+    for (const limit_case& c : cases) {
+        run_options options;
+        options.output = output_kind::regular_file;
+        options.file_size_limit = c.limit;
+        const run_result r = run_program(vestaro, "1\n5\n", options);
+        EXPECT_EQ(r.signal, 0) << c.limit;
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(mask_addresses(r.error), c.report);
+        EXPECT_EQ(r.exit_status, 101);
+    }
+}
+
 TEST(VestaroFaults, ClosedInputIsAnInvalidHandle)
 {
     run_options options;

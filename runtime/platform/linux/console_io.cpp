@@ -95,5 +95,8 @@ std::uint16_t translate_system_error(int error_number)
 
 void prepare_standard_streams()
 {
+    // A closed pipe is EPIPE, a write at the file-size limit EFBIG: failed
+    // writes, not the end of the process.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }

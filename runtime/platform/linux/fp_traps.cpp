@@ -11,6 +11,14 @@ trap_handler installed_handler = nullptr;
 
 void on_sigfpe(int, siginfo_t* info, void* context)
 {
+    // Sent by a process (kill, sigqueue, tgkill), not raised by an
+    // instruction: no trap, so the signal's default action, as for the
+    // console interrupt.
+    if (info->si_code <= 0) {
+        std::signal(SIGFPE, SIG_DFL);
+        std::raise(SIGFPE);
+        return;
+    }
     const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
     trap_state state;
     state.kind = info->si_code == FPE_INTDIV   ? trap_kind::integer_divide

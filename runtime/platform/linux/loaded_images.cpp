@@ -1,9 +1,11 @@
 // Loaded images and mapped files on Linux: the loader's list of loaded
-// objects (dl_iterate_phdr) and read-only private mappings.
+// objects (dl_iterate_phdr), the running program's file (/proc/self/exe) and
+// read-only private mappings.
 #include "platform/platform.h"
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
@@ -47,12 +49,28 @@ bool find_loaded_image(std::uintptr_t address, loaded_image& image)
     search.address = address;
     search.image = &image;
     if (dl_iterate_phdr(find_object, &search) == 0) return false;
-    // The main program has no name of its own in the loader's list.
-    const char* name =
-        search.name != nullptr && search.name[0] != 0 ? search.name : "/proc/self/exe";
-    static char path[max_path_length];
-    image.path = realpath(name, path);
-    image.name = image.path;
+    static char name[max_path_length];
+    if (search.name != nullptr && search.name[0] != 0) {
+        // A library: the file the loader opened; its real path for its folder.
+        image.path = search.name;
+        image.name = realpath(search.name, name) != nullptr ? name : search.name;
+        return true;
+    }
+    // The main program has no name in the loader's list. /proc/self/exe is
+    // the running file itself, even when its name was deleted or now names
+    // another file; its link's text is that name, with " (deleted)" after it
+    // once the file is gone.
+    image.path = "/proc/self/exe";
+    const ssize_t length = readlink(image.path, name, sizeof name - 1);
+    if (length <= 0) return true; // no name: no folder to find debug files in
+    std::size_t end = static_cast<std::size_t>(length);
+    constexpr char deleted[] = " (deleted)";
+    constexpr std::size_t deleted_length = sizeof deleted - 1;
+    if (end > deleted_length &&
+        std::memcmp(name + end - deleted_length, deleted, deleted_length) == 0)
+        end -= deleted_length;
+    name[end] = 0;
+    image.name = name;
     return true;
 }
 

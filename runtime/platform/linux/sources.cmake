@@ -7,4 +7,5 @@ set(platform_sources
     platform/linux/loaded_images.cpp
     platform/linux/numeric_locale.cpp
     platform/linux/process_exit.cpp
+    platform/linux/storage_pages.cpp
 )

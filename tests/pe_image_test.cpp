@@ -125,19 +125,20 @@ TEST(PeImage, DebugLinkNamesTheDebugFileAndItsCrc)
 TEST(PeImage, FormatIsChosenByTheFirstBytes)
 {
     SKIP_WITHOUT_MINGW();
+    const std::vector<std::uint8_t> pe = read_file(pe_fixtures + "/dwarf5.exe");
+    const std::vector<std::uint8_t> elf =
+        read_file(std::string(BACKTRACE_FIXTURES) + "/backtrace_fixture_dwarf5");
+    const std::vector<std::uint8_t> linked = read_file(pe_fixtures + "/linked.exe");
     debug_sections sections;
     std::uint64_t file_base = 1;
-    ASSERT_TRUE(
-        read_image_debug_sections(read_file(pe_fixtures + "/dwarf5.exe"), sections, file_base));
+    ASSERT_TRUE(read_image_debug_sections(pe, sections, file_base));
     EXPECT_TRUE(sections.complete());
     EXPECT_EQ(file_base, fixture_image_base);
-    ASSERT_TRUE(read_image_debug_sections(
-        read_file(std::string(BACKTRACE_FIXTURES) + "/backtrace_fixture_dwarf5"), sections,
-        file_base));
+    ASSERT_TRUE(read_image_debug_sections(elf, sections, file_base));
     EXPECT_TRUE(sections.complete());
     EXPECT_EQ(file_base, 0u);
     debug_link link;
-    EXPECT_TRUE(read_image_debug_link(read_file(pe_fixtures + "/linked.exe"), link));
+    EXPECT_TRUE(read_image_debug_link(linked, link));
     EXPECT_EQ(link.name, "linked.debug");
     EXPECT_FALSE(read_image_debug_sections({}, sections, file_base));
 }

@@ -29,13 +29,15 @@ texts=(real_text/decimal_significand.cpp real_text/round_significand.cpp
        real_text/default_real_text.cpp real_text/whole_real_text.cpp)
 channel=(console/text_input.cpp console/text_channel.cpp platform/linux/console_io.cpp
          core/frame_state.cpp core/backtrace_line.cpp)
-reader=(backtrace/elf_image.cpp backtrace/dwarf_abbrev.cpp backtrace/dwarf_units.cpp
+reader=(backtrace/elf_image.cpp backtrace/pe_image.cpp backtrace/image_sections.cpp
+        backtrace/dwarf_abbrev.cpp backtrace/dwarf_units.cpp
         backtrace/dwarf_line.cpp backtrace/debug_backtrace_line.cpp core/backtrace_line.cpp
         core/frame_state.cpp platform/linux/loaded_images.cpp)
 build fuzz_tokens "${conversion[@]}"
 build fuzz_real_text "${texts[@]}"
 build fuzz_input_channel "${channel[@]}" "${conversion[@]}"
 build fuzz_debug_info "${reader[@]}"
+build fuzz_pe_image "${reader[@]}"
 
 # Seeds for the tokens: the forms of the number syntax.
 mkdir -p "$work/seeds/fuzz_tokens"
@@ -89,8 +91,32 @@ for version in 5 4 2; do
     done
 done
 
+# Seeds for the PE reader: the PE fixture (when the MinGW-w64 cross tools are
+# installed) in DWARF 5 and 4, stripped with a debug link, and its headers
+# alone, each followed by the address just past the start of one routine;
+# without them, a bare DOS header.
+mkdir -p "$work/seeds/fuzz_pe_image" "$work/pe"
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-objcopy >/dev/null; then
+    for version in 5 4; do
+        x86_64-w64-mingw32-g++ -O2 -gdwarf-$version -Wl,--image-base=0x180000000 \
+            "$top/tests/fixtures/pe_fixture.cpp" -o "$work/pe/dwarf$version.exe"
+    done
+    x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink="$work/pe/dwarf5.exe" \
+        "$work/pe/dwarf5.exe" "$work/pe/linked.exe"
+    head -c 1024 "$work/pe/dwarf5.exe" > "$work/pe/headers.exe"
+    address=$(x86_64-w64-mingw32-nm "$work/pe/dwarf5.exe" | awk '$3 == "SOMMER" { print $1 }')
+    hex=$(printf '%016x' "$((0x$address + 1))")
+    for image in dwarf5 dwarf4 linked headers; do
+        seed="$work/seeds/fuzz_pe_image/$image"
+        cp "$work/pe/$image.exe" "$seed"
+        for j in 14 12 10 8 6 4 2 0; do printf "\\x${hex:$j:2}" >> "$seed"; done
+    done
+else
+    { printf 'MZ'; head -c 70 /dev/zero; } > "$work/seeds/fuzz_pe_image/dos"
+fi
+
 status=0
-for target in fuzz_tokens fuzz_real_text fuzz_input_channel fuzz_debug_info; do
+for target in fuzz_tokens fuzz_real_text fuzz_input_channel fuzz_debug_info fuzz_pe_image; do
     mkdir -p "$work/corpus/$target"
     if ! "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/$target-" -print_final_stats=1 \

@@ -21,11 +21,30 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v objcopy >/dev/null || missing+=(binutils)
 command -v dpkg-deb >/dev/null || missing+=(dpkg)
 [ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
-if [ "${1:-}" = "--clang" ]; then
-    command -v clang++ >/dev/null || missing+=(clang)
-    fuzzer_runtime=$(clang++ --print-runtime-dir 2>/dev/null || true)
-    compgen -G "$fuzzer_runtime/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-dev)
-fi
+for option in "$@"; do
+    case "$option" in
+    --clang)
+        command -v clang++ >/dev/null || missing+=(clang)
+        fuzzer_runtime=$(clang++ --print-runtime-dir 2>/dev/null || true)
+        compgen -G "$fuzzer_runtime/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-dev)
+        ;;
+    --mingw)
+        command -v x86_64-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-x86-64)
+        command -v x86_64-w64-mingw32-objcopy >/dev/null || missing+=(binutils-mingw-w64-x86-64)
+        ;;
+    --windows)
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+        [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+        command -v wineserver >/dev/null || missing+=(wine)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+        command -v groff >/dev/null || missing+=(groff-base)
+        ;;
+    *)
+        echo "setup.sh: unknown option $option"
+        exit 2
+        ;;
+    esac
+done
 
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then

@@ -3,6 +3,7 @@
 #include "backtrace/dwarf_line.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
+#include "backtrace/image_sections.h"
 #include "core/backtrace_line.h"
 #include "core/frame_state.h"
 
@@ -51,7 +52,8 @@ source_position find_source_position(std::uintptr_t address)
 source_position find_source_position_in_file(byte_span file, std::uint64_t file_address)
 {
     debug_sections sections;
-    if (!read_debug_sections(file, sections) || !sections.complete()) return {};
+    std::uint64_t file_base = 0;
+    if (!read_image_debug_sections(file, sections, file_base) || !sections.complete()) return {};
     return find_in_sections(sections, file_address);
 }
 

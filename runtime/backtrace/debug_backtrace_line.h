@@ -20,7 +20,9 @@ struct source_position {
 // The position of a run-time code address, looked up in the image that holds it.
 source_position find_source_position(std::uintptr_t address);
 
-// The position of a file address in the ELF file held in `file`.
+// The position of a file address in the ELF or PE file held in `file`: an
+// address as the file's debug information gives it (for PE, including the
+// image base).
 source_position find_source_position_in_file(byte_span file, std::uint64_t file_address);
 
 // "  $" and the address in 16 hexadecimal digits; then "  " and the routine

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backtrace/image_sections.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,28 +85,9 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
 bool read_debug_sections(byte_span file, debug_sections& sections)
 {
     sections = {};
-    struct named_section {
-        std::string_view name;
-        byte_span debug_sections::*member;
-    };
-    static constexpr named_section wanted[] = {
-        {".debug_info", &debug_sections::info},
-        {".debug_abbrev", &debug_sections::abbrev},
-        {".debug_aranges", &debug_sections::aranges},
-        {".debug_line", &debug_sections::line},
-        {".debug_str", &debug_sections::str},
-        {".debug_line_str", &debug_sections::line_str},
-        {".debug_str_offsets", &debug_sections::str_offsets},
-        {".debug_addr", &debug_sections::addr},
-        {".debug_rnglists", &debug_sections::rnglists},
-        {".debug_ranges", &debug_sections::ranges},
-    };
     return for_each_section(file, [&](std::string_view name, std::uint64_t flags, byte_span bytes) {
         // Compressed sections would need a decompressor: treated as absent.
-        if ((flags & section_flag_compressed) != 0) return;
-        for (const named_section& s : wanted) {
-            if (s.name == name && (sections.*s.member).empty()) sections.*s.member = bytes;
-        }
+        if ((flags & section_flag_compressed) == 0) keep_debug_section(name, bytes, sections);
     });
 }
 
@@ -116,12 +98,7 @@ bool read_debug_link(byte_span file, debug_link& link)
     const bool readable =
         for_each_section(file, [&](std::string_view name, std::uint64_t, byte_span bytes) {
             if (found || name != ".gnu_debuglink") return;
-            byte_cursor contents(bytes);
-            link.name = contents.read_cstring();
-            // The CRC follows at the next multiple of 4.
-            contents = contents.at((contents.offset() + 3) / 4 * 4);
-            link.crc = contents.read_u32();
-            found = !contents.failed() && !link.name.empty();
+            found = read_debug_link_contents(bytes, link);
         });
     return readable && found;
 }
@@ -155,43 +132,19 @@ byte_span bytes_of(const mapped_file& file)
     return {file.data, file.size};
 }
 
-// A path of fewer than max_path_length bytes, built from parts.
-struct path_text {
-    char bytes[max_path_length];
-    std::size_t length = 0;
-    bool too_long = false;
-
-    path_text& operator+=(std::string_view part)
-    {
-        if (part.size() >= sizeof bytes - length) {
-            too_long = true;
-            return *this;
-        }
-        for (char c : part) bytes[length++] = c;
-        bytes[length] = 0;
-        return *this;
-    }
-};
-
-// The separate debug file named by the image at `image_path`, looked up in
-// the image's folder, its .debug subfolder and the same folder under
-// /usr/lib/debug; only a file whose CRC-32 matches the link is taken.
-bool map_linked_debug_file(const char* image_path, const debug_link& link, mapped_file& file,
+// The separate debug file named by the image called `image_name`, looked up
+// in the places of debug_file_path; only a file whose CRC-32 matches the link
+// is taken.
+bool map_linked_debug_file(const char* image_name, const debug_link& link, mapped_file& file,
                            debug_sections& sections)
 {
-    if (link.name.find('/') != std::string_view::npos) return false;
-    const std::string_view image(image_path);
-    const std::string_view folder = image.substr(0, image.rfind('/') + 1); // with its "/"
-    if (folder.empty()) return false;
-    for (int place = 0; place < 3; ++place) {
-        path_text candidate;
-        if (place == 2) candidate += "/usr/lib/debug";
-        candidate += folder;
-        if (place == 1) candidate += ".debug/";
-        candidate += link.name;
-        if (candidate.too_long || !map_file(candidate.bytes, file)) continue;
+    for (int place = 0; place < debug_file_places; ++place) {
+        char candidate[max_path_length];
+        std::uint64_t file_base = 0;
+        if (!debug_file_path(image_name, link.name, place, candidate) || !map_file(candidate, file))
+            continue;
         if (debug_link_crc(bytes_of(file)) == link.crc &&
-            read_debug_sections(bytes_of(file), sections) && sections.complete())
+            read_image_debug_sections(bytes_of(file), sections, file_base) && sections.complete())
             return true;
         unmap_file(file);
     }
@@ -203,7 +156,8 @@ bool map_linked_debug_file(const char* image_path, const debug_link& link, mappe
 struct image_record {
     const void* key = nullptr;
     std::uintptr_t load_bias = 0;
-    mapped_file file; // the image's own file or its separate debug file
+    std::uint64_t file_base = 0; // the address the debug information gives the image's start
+    mapped_file file;            // the image's own file or its separate debug file
     debug_sections sections;
     bool usable = false;
     bool kept = false; // never given up for another image
@@ -219,14 +173,15 @@ void load_image(const loaded_image& object, image_record& record)
     record.load_bias = object.load_bias;
     mapped_file image;
     if (object.path == nullptr || !map_file(object.path, image)) return;
-    if (read_debug_sections(bytes_of(image), record.sections) && record.sections.complete()) {
+    if (read_image_debug_sections(bytes_of(image), record.sections, record.file_base) &&
+        record.sections.complete()) {
         record.file = image;
         record.usable = true;
         return;
     }
     // The debug file is looked for beside the image's name.
     debug_link link;
-    if (object.name != nullptr && read_debug_link(bytes_of(image), link))
+    if (object.name != nullptr && read_image_debug_link(bytes_of(image), link))
         record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);
     unmap_file(image);
 }
@@ -266,6 +221,6 @@ bool find_image_debug_info(std::uintptr_t address, image_debug_info& info)
     const image_record* record = find_record(address);
     if (record == nullptr || !record->usable) return false;
     info.sections = &record->sections;
-    info.load_bias = record->load_bias;
+    info.load_bias = record->load_bias - record->file_base;
     return true;
 }

@@ -1,0 +1,21 @@
+// PE/COFF images (PE32+, the x64 Windows format) held in memory: their DWARF
+// sections, their image base and their .gnu_debuglink section. The DWARF
+// addresses of a PE image are virtual addresses that include its ImageBase;
+// the caller subtracts the image base from the module's run-time base to get
+// the load bias.
+#pragma once
+
+#include <cstdint>
+
+#include "backtrace/byte_cursor.h"
+#include "backtrace/elf_image.h"
+
+// The DWARF sections of the PE32+ file held in `file` and its ImageBase.
+// Long section names ("/123") are read from the COFF string table, as
+// linkers write the names of the debug sections. False when `file` is no
+// readable PE32+ file.
+bool read_pe_debug_sections(byte_span file, debug_sections& sections, std::uint64_t& image_base);
+
+// The debug link of the PE32+ file held in `file`; false when there is none
+// or it cannot be read.
+bool read_pe_debug_link(byte_span file, debug_link& link);

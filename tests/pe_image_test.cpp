@@ -1,0 +1,332 @@
+// The PE/COFF image reader: a small MinGW-w64 program read from memory (its
+// sections, image base, routines, lines and debug link), damaged copies of
+// its headers, and the places where a linked debug file is looked for.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backtrace/debug_backtrace_line.h"
+#include "backtrace/image_sections.h"
+#include "backtrace/pe_image.h"
+
+namespace {
+
+const std::string pe_fixtures = PE_FIXTURES;
+constexpr std::uint64_t fixture_image_base = 0x180000000; // as the fixture is linked
+const char* const routines[] = {"SOMMER", "AFFICHER", "main"};
+
+std::vector<std::uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+#define SKIP_WITHOUT_MINGW()                                                                       \
+    do {                                                                                           \
+        if (pe_fixtures.empty()) {                                                                 \
+            GTEST_SKIP() << "the MinGW-w64 cross tools are not installed "                         \
+                            "(scripts/setup.sh --mingw)";                                          \
+        }                                                                                          \
+    } while (false)
+
+// Where a routine of the fixture starts (from nm) and the line that defines it.
+struct routine_site {
+    std::uint64_t start = 0;
+    std::uint64_t line = 0;
+};
+
+std::map<std::string, routine_site> fixture_routines(const std::string& symbols_file)
+{
+    std::map<std::string, routine_site> found;
+    // Lines of nm: an address (absent for undefined symbols), a kind, a name.
+    std::ifstream listing(symbols_file);
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name && kind == "T")
+            found[name].start = std::stoull(address, nullptr, 16);
+    }
+    std::ifstream source(PE_FIXTURE_SOURCE);
+    std::uint64_t number = 0;
+    for (std::string line; std::getline(source, line);) {
+        ++number;
+        for (const char* routine : routines) {
+            const std::string definition = std::string(" ") + routine + "(";
+            if (found[routine].line == 0 && line.find(definition) != std::string::npos &&
+                line.find('{') != std::string::npos)
+                found[routine].line = number;
+        }
+    }
+    return found;
+}
+
+TEST(PeImage, RoutinesGetNameLineAndFile)
+{
+    SKIP_WITHOUT_MINGW();
+    for (const char* version : {"dwarf5", "dwarf4"}) {
+        SCOPED_TRACE(version);
+        const std::vector<std::uint8_t> file = read_file(pe_fixtures + "/" + version + ".exe");
+        debug_sections sections;
+        std::uint64_t image_base = 0;
+        ASSERT_TRUE(read_pe_debug_sections(file, sections, image_base));
+        EXPECT_TRUE(sections.complete());
+        EXPECT_EQ(image_base, fixture_image_base);
+        const auto sites = fixture_routines(pe_fixtures + "/" + version + ".symbols");
+        for (const char* routine : routines) {
+            SCOPED_TRACE(routine);
+            const routine_site site = sites.at(routine);
+            ASSERT_GT(site.start, image_base);
+            ASSERT_GT(site.line, 0u);
+            // Just past the start: the row of the routine's first address.
+            const source_position found = find_source_position_in_file(file, site.start + 1);
+            EXPECT_EQ(found.routine, routine);
+            EXPECT_EQ(found.line, site.line);
+            EXPECT_EQ(found.file, "pe_fixture.cpp");
+            // The start itself lies in no routine (start < address < end).
+            EXPECT_EQ(find_source_position_in_file(file, site.start).routine, "");
+            // Addresses are virtual addresses: without the image base nothing is found.
+            EXPECT_EQ(find_source_position_in_file(file, site.start + 1 - image_base).routine, "");
+        }
+    }
+}
+
+TEST(PeImage, DebugLinkNamesTheDebugFileAndItsCrc)
+{
+    SKIP_WITHOUT_MINGW();
+    const std::vector<std::uint8_t> image = read_file(pe_fixtures + "/linked.exe");
+    const std::vector<std::uint8_t> debug_file = read_file(pe_fixtures + "/linked.debug");
+    debug_link link;
+    ASSERT_TRUE(read_pe_debug_link(image, link));
+    EXPECT_EQ(link.name, "linked.debug");
+    EXPECT_EQ(link.crc, debug_link_crc(debug_file));
+    debug_sections sections;
+    std::uint64_t image_base = 0;
+    EXPECT_TRUE(read_pe_debug_sections(image, sections, image_base));
+    EXPECT_FALSE(sections.complete());
+    EXPECT_EQ(image_base, fixture_image_base);
+    // The debug file keeps the sections and the addresses of the image.
+    EXPECT_TRUE(read_pe_debug_sections(debug_file, sections, image_base) && sections.complete());
+    const auto sites = fixture_routines(pe_fixtures + "/dwarf5.symbols");
+    EXPECT_EQ(find_source_position_in_file(debug_file, sites.at("SOMMER").start + 1).routine,
+              "SOMMER");
+    // An image with its debug information has no link; nor does one without aranges
+    // give any position.
+    const std::vector<std::uint8_t> no_aranges = read_file(pe_fixtures + "/no_aranges.exe");
+    EXPECT_FALSE(read_pe_debug_link(no_aranges, link));
+    EXPECT_EQ(find_source_position_in_file(no_aranges, sites.at("SOMMER").start + 1).routine, "");
+}
+
+TEST(PeImage, FormatIsChosenByTheFirstBytes)
+{
+    SKIP_WITHOUT_MINGW();
+    const std::vector<std::uint8_t> pe = read_file(pe_fixtures + "/dwarf5.exe");
+    const std::vector<std::uint8_t> elf =
+        read_file(std::string(BACKTRACE_FIXTURES) + "/backtrace_fixture_dwarf5");
+    const std::vector<std::uint8_t> linked = read_file(pe_fixtures + "/linked.exe");
+    debug_sections sections;
+    std::uint64_t file_base = 1;
+    ASSERT_TRUE(read_image_debug_sections(pe, sections, file_base));
+    EXPECT_TRUE(sections.complete());
+    EXPECT_EQ(file_base, fixture_image_base);
+    ASSERT_TRUE(read_image_debug_sections(elf, sections, file_base));
+    EXPECT_TRUE(sections.complete());
+    EXPECT_EQ(file_base, 0u);
+    debug_link link;
+    EXPECT_TRUE(read_image_debug_link(linked, link));
+    EXPECT_EQ(link.name, "linked.debug");
+    EXPECT_FALSE(read_image_debug_sections({}, sections, file_base));
+}
+
+// The fixture's headers, located for damage in place (offsets of the format).
+struct pe_copy {
+    std::vector<std::uint8_t> bytes;
+
+    std::uint32_t u32(std::size_t at) const
+    {
+        std::uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    std::uint16_t u16(std::size_t at) const
+    {
+        std::uint16_t v;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    }
+    void put32(std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+    void put16(std::size_t at, std::uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); }
+
+    std::size_t coff() const { return u32(0x3c) + 4; }
+    std::size_t section_table() const { return coff() + 20 + u16(coff() + 16); }
+    std::size_t string_table() const { return u32(coff() + 8) + u32(coff() + 12) * 18; }
+    // The section header whose name is `name`, short or long.
+    std::size_t section(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < u16(coff() + 2); ++i) {
+            const std::size_t entry = section_table() + 40 * i;
+            std::string field(reinterpret_cast<const char*>(bytes.data() + entry), 8);
+            field = field.c_str();
+            if (field[0] == '/')
+                field = reinterpret_cast<const char*>(bytes.data()) + string_table() +
+                        std::stoul(field.substr(1));
+            if (field == name) return entry;
+        }
+        return 0;
+    }
+};
+
+// True when `text` is empty or lies inside `file`: a found text never points elsewhere.
+bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
+{
+    const auto* begin = reinterpret_cast<const char*>(file.data());
+    return text.empty() ||
+           (text.data() >= begin && text.data() + text.size() <= begin + file.size());
+}
+
+TEST(PeImage, DamagedHeadersGiveNoPosition)
+{
+    SKIP_WITHOUT_MINGW();
+    const pe_copy original{read_file(pe_fixtures + "/dwarf5.exe")};
+    const std::uint64_t address = fixture_routines(pe_fixtures + "/dwarf5.symbols")["SOMMER"].start;
+    ASSERT_EQ(find_source_position_in_file(original.bytes, address + 1).routine, "SOMMER");
+    const std::size_t info = original.section(".debug_info");
+    ASSERT_NE(info, 0u);
+    struct damage {
+        const char* what;
+        void (*apply)(pe_copy& copy, std::size_t info);
+    };
+    const damage damages[] = {
+        {"no MZ", [](pe_copy& c, std::size_t) { c.bytes[1] = 'X'; }},
+        {"PE header beyond the file", [](pe_copy& c, std::size_t) { c.put32(0x3c, 0xfffffff0); }},
+        {"no PE signature", [](pe_copy& c, std::size_t) { c.bytes[c.coff() - 3] = 'F'; }},
+        {"PE32 optional header", [](pe_copy& c, std::size_t) { c.put16(c.coff() + 20, 0x10b); }},
+        {"optional header cut short", [](pe_copy& c, std::size_t) { c.put16(c.coff() + 16, 8); }},
+        {"optional header past the file",
+         [](pe_copy& c, std::size_t) { c.put16(c.coff() + 16, 0xffff); }},
+        {"section table past the file",
+         [](pe_copy& c, std::size_t) { c.put16(c.coff() + 2, 0xffff); }},
+        {"no symbol table", [](pe_copy& c, std::size_t) { c.put32(c.coff() + 8, 0); }},
+        {"string table past the file",
+         [](pe_copy& c, std::size_t) { c.put32(c.coff() + 12, 0x7fffffff); }},
+        {"string table size past the file",
+         [](pe_copy& c, std::size_t) { c.put32(c.string_table(), 0xffffffff); }},
+        {"long name past the string table",
+         [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/9999999", 8); }},
+        {"long name not decimal", [](pe_copy& c, std::size_t at) { c.bytes[at + 1] = 'x'; }},
+        {"long name into the size field",
+         [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/2\0\0\0\0\0\0", 8); }},
+        {"contents past the file",
+         [](pe_copy& c, std::size_t at) { c.put32(at + 20, 0xfffffe00); }},
+        {"size past the file",
+         [](pe_copy& c, std::size_t at) {
+             c.put32(at + 8, 0xfffffff0);
+             c.put32(at + 16, 0xfffffff0);
+         }},
+    };
+    for (const damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        pe_copy copy = original;
+        d.apply(copy, info);
+        debug_sections sections;
+        std::uint64_t image_base = 0;
+        if (read_pe_debug_sections(copy.bytes, sections, image_base)) {
+            EXPECT_TRUE(sections.info.empty());
+        }
+        const source_position found = find_source_position_in_file(copy.bytes, address + 1);
+        EXPECT_EQ(found.routine, "");
+        EXPECT_EQ(found.file, "");
+    }
+}
+
+TEST(PeImage, CutAndScrambledImagesAreReadSafely)
+{
+    SKIP_WITHOUT_MINGW();
+    const std::uint64_t address = fixture_routines(pe_fixtures + "/dwarf5.symbols")["SOMMER"].start;
+    std::uint64_t state = 2024;
+    auto next_random = [&] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    // The image with its debug information, and the one with a debug link.
+    for (const char* name : {"dwarf5.exe", "linked.exe"}) {
+        SCOPED_TRACE(name);
+        const pe_copy original{read_file(pe_fixtures + "/" + name)};
+        auto check = [&](const std::vector<std::uint8_t>& bytes) {
+            const source_position found = find_source_position_in_file(bytes, address + 1);
+            debug_link link;
+            const bool linked = read_pe_debug_link(bytes, link);
+            return inside(found.routine, bytes) && inside(found.file, bytes) &&
+                   (!linked || inside(link.name, bytes));
+        };
+        // Every length through the headers, then in steps: exactly sized
+        // copies, so that a read past the end shows under the address sanitizer.
+        const std::size_t headers =
+            original.section_table() + 40 * original.u16(original.coff() + 2);
+        for (std::size_t length = 0; length < original.bytes.size();
+             length += length < headers ? 1 : 997) {
+            const std::vector<std::uint8_t> cut(original.bytes.begin(),
+                                                original.bytes.begin() + length);
+            ASSERT_TRUE(check(cut)) << length;
+        }
+        // A few bytes changed in the headers or the string table.
+        const std::size_t strings = original.string_table();
+        for (int round = 0; round < 400; ++round) {
+            pe_copy copy = original;
+            for (int k = 0; k < 1 + round % 4; ++k) {
+                const std::size_t at =
+                    round % 2 == 0 ? next_random() % headers : strings + next_random() % 200;
+                copy.bytes[at] = static_cast<std::uint8_t>(next_random());
+            }
+            ASSERT_TRUE(check(copy.bytes)) << round;
+        }
+    }
+}
+
+TEST(DebugFilePath, PlacesForPosixAndWindowsPaths)
+{
+    struct place_case {
+        const char* image;
+        const char* link;
+        const char* expected[debug_file_places]; // nullptr: the place does not apply
+    };
+    const place_case cases[] = {
+        {"/opt/app/prog",
+         "prog.debug",
+         {"/opt/app/prog.debug", "/opt/app/.debug/prog.debug",
+          "/usr/lib/debug/opt/app/prog.debug"}},
+        {"C:\\Jeux\\Vestaro.exe",
+         "Vestaro.debug",
+         {"C:\\Jeux\\Vestaro.debug", "C:\\Jeux\\.debug\\Vestaro.debug", nullptr}},
+        {"C:/Jeux/Vestaro.exe",
+         "Vestaro.debug",
+         {"C:/Jeux/Vestaro.debug", "C:/Jeux/.debug/Vestaro.debug", nullptr}},
+        {"bin/prog", "prog.debug", {"bin/prog.debug", "bin/.debug/prog.debug", nullptr}},
+        {"prog", "prog.debug", {nullptr, nullptr, nullptr}},
+        {"/opt/prog", "sub/prog.debug", {nullptr, nullptr, nullptr}},
+        {"C:\\prog.exe", "sub\\prog.debug", {nullptr, nullptr, nullptr}},
+        {"/opt/prog", "", {nullptr, nullptr, nullptr}},
+    };
+    for (const place_case& c : cases) {
+        for (int place = 0; place < debug_file_places; ++place) {
+            SCOPED_TRACE(std::string(c.image) + " place " + std::to_string(place));
+            char path[64];
+            const bool applies = debug_file_path(c.image, c.link, place, path);
+            EXPECT_EQ(applies, c.expected[place] != nullptr);
+            if (applies && c.expected[place] != nullptr) {
+                EXPECT_STREQ(path, c.expected[place]);
+            }
+        }
+    }
+    // A path that does not fit, with its zero byte, is not made.
+    char path[20];
+    EXPECT_TRUE(debug_file_path("/opt/app/prog", "prog.debug", 0, path));
+    EXPECT_FALSE(debug_file_path("/opt/app/prog", "prog.debug", 0, std::span<char>(path, 19)));
+}
+
+} // namespace

@@ -13,6 +13,15 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v objcopy >/dev/null || missing+=(binutils)
 command -v dpkg-deb >/dev/null || missing+=(dpkg)
 [ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
+# With --windows: the MinGW-w64 cross-compiler, wine to run its programs,
+# GoogleTest's sources to build it for Windows, groff for the manuals' text.
+if [ "${1:-}" = "--windows" ]; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+    [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+    command -v wineserver >/dev/null || missing+=(wine)
+    [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+    command -v groff >/dev/null || missing+=(groff-base)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then

@@ -16,8 +16,14 @@ inline std::string lines(std::initializer_list<std::string> texts)
 
 // Captured callers beyond the program's routines: the returns into the
 // start-up code (call_main_routine, the process entry) and into the
-// platform's start of the process (two in the C library, one in _start).
+// platform's start of the process (on Linux two in the C library, one in
+// _start; on Windows two in the C run-time's start, one in kernel32, one in
+// ntdll).
+#ifdef START_UP_AND_PLATFORM_CALLERS
+inline constexpr int start_up_and_platform_callers = START_UP_AND_PLATFORM_CALLERS;
+#else
 inline constexpr int start_up_and_platform_callers = 5;
+#endif
 
 // `count` plain back-trace lines, addresses masked.
 inline std::string plain_lines(int count)
@@ -47,6 +53,11 @@ inline int source_line(const std::string& path, const std::string& statement,
 // A back-trace line that names a routine of a program, addresses masked.
 inline std::string named_line(const std::string& routine, int line, const std::string& file)
 {
+#ifdef WITHOUT_BACKTRACE_NAMES
+    // A build whose back-trace lines do not read its images' debug information yet.
+    (void)routine, (void)line, (void)file;
+    return plain_line;
+#endif
     return plain_line + "  " + routine + ",  line " + std::to_string(line) + " of " + file;
 }
 

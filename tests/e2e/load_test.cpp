@@ -98,7 +98,8 @@ TEST(ReportOnAFullDevice, KeepsTheExitStatus)
     EXPECT_EQ(run_program(vestaro, "-5\n", options).exit_status, 201);
 }
 
-#ifndef UNDER_SANITIZERS
+// wine cannot start under an address-space limit this low (see tests/wine/).
+#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
 // 203 at each sizing step, with everything written before it kept.
 TEST(ExhaustedStorage, AtEachSizingStep)
 {

@@ -110,7 +110,12 @@ run_result run_program(const std::string& path, const std::string& input,
         if (options.locale != nullptr) setenv("LC_ALL", options.locale, 1);
         if (options.locale_path != nullptr) setenv("LOCPATH", options.locale_path, 1);
         signal(SIGPIPE, SIG_DFL);
+#ifdef PROGRAM_RUNNER
+        // The program is started by its runner (wine for a Windows program).
+        execl(PROGRAM_RUNNER, PROGRAM_RUNNER, path.c_str(), static_cast<char*>(nullptr));
+#else
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+#endif
         _exit(127);
     }
     close(out[1]);

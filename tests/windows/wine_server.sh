@@ -8,6 +8,7 @@ start)
     # The server and the prefix's services (started by the first program)
     # keep running; their output must be no pipe of the caller, which would
     # wait for them.
+    mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot --init </dev/null >/dev/null 2>&1
     ;;

@@ -2,8 +2,22 @@
 # Builds everything and runs every test: ./test.sh
 # With --sanitize the same tests run in a separate build with AddressSanitizer
 # and UndefinedBehaviorSanitizer (build-sanitize/).
+# With --windows the Windows x64 build (build-windows/) is cross-built with
+# MinGW-w64 and its tests run under wine: the unit tests there, the
+# end-to-end tables from a Linux build of them (build-windows/e2e/).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--windows" ]; then
+    scripts/setup.sh --windows
+    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64-mingw.cmake >/dev/null
+    cmake --build build-windows
+    cmake -S tests/wine -B build-windows/e2e -G Ninja -DWINDOWS_BUILD="$PWD/build-windows" >/dev/null
+    cmake --build build-windows/e2e
+    ctest --test-dir build-windows --output-on-failure
+    ctest --test-dir build-windows/e2e --output-on-failure -j "$(nproc)"
+    exit 0
+fi
 scripts/setup.sh
 
 build=build

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "frame/fp_control.h"
 #include "matrix_product_kernels.h"
@@ -212,7 +213,10 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
         (a_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
     const std::size_t b_bytes =
         (b_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
-    void* storage = std::aligned_alloc(panel_alignment, a_bytes + b_bytes);
+    // Aligned operator new: the C library of every platform has it (Windows's has no
+    // aligned_alloc).
+    void* storage =
+        ::operator new (a_bytes + b_bytes, std::align_val_t{panel_alignment}, std::nothrow);
     if (storage == nullptr) return false;
     double* packed_a = static_cast<double*>(storage);
     double* packed_b = packed_a + a_bytes / sizeof(double);
@@ -225,7 +229,7 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 
     const std::uint32_t raised = raised_conditions();
-    std::free(storage);
+    ::operator delete (storage, std::align_val_t{panel_alignment});
     if (raised & traps) {
         load_mxcsr(caller_control);
         return false;

@@ -12,6 +12,9 @@
 #include <random>
 #include <string>
 
+#include "core/frame_state.h"
+#include "frame/fp_control.h"
+
 namespace {
 
 constexpr std::uint64_t ten_to_19 = 10000000000000000000u;
@@ -124,13 +127,13 @@ TEST_F(DecimalToBinary, TellingCases)
 // invalid operation, division by zero and overflow trapping.
 TEST_F(DecimalToBinary, RunsWithFloatingPointTrapsEnabled)
 {
-    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    set_fp_control(default_fp_control, default_x87_control);
     std::uint64_t results[std::size(telling_cases)];
     for (std::size_t i = 0; i < std::size(telling_cases); ++i) {
         const telling_case& c = telling_cases[i];
         results[i] = converted(c.significand, c.exponent, c.negative);
     }
-    fedisableexcept(FE_ALL_EXCEPT);
+    set_fp_control(0x1F80, 0x037F); // every condition masked again
     for (std::size_t i = 0; i < std::size(telling_cases); ++i)
         EXPECT_EQ(results[i], telling_cases[i].bits);
 }

@@ -69,6 +69,7 @@ TEST(ElementField, LongestWholeNumberIsWrittenWhole)
     EXPECT_EQ(format_element_field(-1e255).view(), "-1.0E+255");
 }
 
+#ifndef _WIN32
 // The separators follow the environment's LC_NUMERIC; an unknown locale, or a
 // separator that is not one ASCII byte, falls back to "." and ",".
 TEST(NumberFormat, ReadsTheLocalesSeparatorsOrFallsBack)
@@ -84,5 +85,6 @@ TEST(NumberFormat, ReadsTheLocalesSeparatorsOrFallsBack)
     EXPECT_EQ(thousands_separator, ',');
     unsetenv("LC_ALL");
 }
+#endif
 
 } // namespace

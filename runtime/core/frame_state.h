@@ -11,8 +11,8 @@ class Exception;
 // Turns one code address into one back-trace line of at most 255 characters.
 using backtrace_line_maker = short_text (*)(std::uintptr_t address);
 
-// One frame of the frame-pointer chain: the saved link to the caller's frame
-// and the return address into the caller.
+// One frame of the frame chain (see calling_frame in platform/platform.h):
+// the saved frame pointer of the caller and the return address into it.
 struct stack_frame {
     const stack_frame* link;
     std::uintptr_t return_address;

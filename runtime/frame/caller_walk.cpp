@@ -61,7 +61,8 @@ void dump_callers(TextChannel& stream, const stack_frame* frame)
         if (frame->return_address == 0) return;
         write_text(stream, 0, format_backtrace_line(frame->return_address).view());
         end_write_line(stream);
-        const stack_frame* next = frame->link;
+        const auto* next = reinterpret_cast<const stack_frame*>(
+            calling_frame(reinterpret_cast<std::uintptr_t>(frame)));
         if (next == nullptr || next <= frame || !inside_stack(next)) return;
         if (++count > limit) return;
         frame = next;

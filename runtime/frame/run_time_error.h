@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/frame_state.h"
+#include "platform/platform.h"
 
 // Returns when io_result is 0; otherwise clears it and stops with its code,
 // reported at the return address of this call in the calling routine.
@@ -17,5 +18,7 @@ void check_io_result();
 [[noreturn]] void exit_program(std::int32_t code);
 
 // The frame of the routine that called the one running this.
-#define CALLER_FRAME() (static_cast<const stack_frame*>(__builtin_frame_address(0))->link)
+#define CALLER_FRAME()                                                                             \
+    (reinterpret_cast<const stack_frame*>(                                                         \
+        calling_frame(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)))))
 #define RETURN_ADDRESS() (reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)))

@@ -20,7 +20,7 @@
 
 // ---- console -----------------------------------------------------------
 
-// A system handle: a file descriptor on Linux.
+// A system handle: a file descriptor on Linux, a HANDLE on Windows.
 using system_handle = std::intptr_t;
 
 // The standard input (0), output (1) and error (2) handles.
@@ -83,16 +83,27 @@ void walk_call_stack(stack_visitor visit, void* argument);
 // pointers ends at the routine's caller.
 extern "C" void call_main_routine(void (*routine)());
 
+// The chain of frames. A routine's frame is the address 16 bytes below its
+// canonical frame address: the slot where its prologue saved the caller's
+// frame pointer, with its return address above it (where the frame pointer
+// points on Linux). Returns the frame of the routine that called the one
+// whose frame is `frame`, or 0 when that saved frame pointer is empty (the
+// main routine's, called by call_main_routine).
+std::uintptr_t calling_frame(std::uintptr_t frame);
+
 // ---- images and files --------------------------------------------------
 
 inline constexpr std::size_t max_path_length = 4096;
 
 // The loaded image (program or library) that holds a code address.
 struct loaded_image {
-    const void* key = nullptr;    // the same for every address of one loaded image
-    std::uintptr_t load_bias = 0; // run-time address minus the address in the image's file
-    const char* path = nullptr;   // the file to open; valid until the next lookup
-    const char* name = nullptr;   // the file's name, whose folder holds its debug files
+    const void* key = nullptr; // the same for every address of one loaded image
+    // The run-time address of the image's file base (the address its own
+    // addresses count from: 0 for ELF, ImageBase for PE), which the image
+    // reader subtracts again.
+    std::uintptr_t load_bias = 0;
+    const char* path = nullptr; // the file to open; valid until the next lookup
+    const char* name = nullptr; // the file's name, whose folder holds its debug files
 };
 
 // False when no loaded image holds the address.

@@ -16,8 +16,14 @@ inline std::string lines(std::initializer_list<std::string> texts)
 
 // Captured callers beyond the program's routines: the returns into the
 // start-up code (call_main_routine, the process entry) and into the
-// platform's start of the process (two in the C library, one in _start).
+// platform's start of the process (on Linux two in the C library, one in
+// _start; on Windows two in the C run-time's start, one in kernel32, one in
+// ntdll).
+#ifdef START_UP_AND_PLATFORM_CALLERS
+inline constexpr int start_up_and_platform_callers = START_UP_AND_PLATFORM_CALLERS;
+#else
 inline constexpr int start_up_and_platform_callers = 5;
+#endif
 
 // `count` plain back-trace lines, addresses masked.
 inline std::string plain_lines(int count)

@@ -102,6 +102,8 @@ TEST(ReportOnAFullDevice, KeepsTheExitStatus)
     EXPECT_EQ(run_program(vestaro, "-5\n", options).exit_status, 201);
 }
 
+#ifndef UNDER_WINE
+// Linux signals, limits and files; see tests/wine/ for the Windows build.
 // SIGFPE sent by another process while the program waits at its first
 // prompt is no floating-point trap: its default action ends the process,
 // without a report.
@@ -187,7 +189,10 @@ TEST(ReportAtTheFileSizeLimit, KeepsTheExitStatus)
     }
 }
 
-#ifndef UNDER_SANITIZERS
+#endif
+
+// wine cannot start under an address-space limit this low (see tests/wine/).
+#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
 // 203 at each sizing step, with everything written before it kept.
 TEST(ExhaustedStorage, AtEachSizingStep)
 {

@@ -228,6 +228,8 @@ TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
     EXPECT_EQ(r.exit_status, 217);
 }
 
+#ifndef UNDER_WINE
+// A file-size limit is the Linux host's: under wine it ends wine itself.
 // Standard output a regular file at its size limit, from the first write or
 // from the second prompt: the write fails (EFBIG), 101, not a signal.
 TEST(OrmelinFaults, OutputAtTheFileSizeLimitIsDiskFull)
@@ -252,6 +254,7 @@ TEST(OrmelinFaults, OutputAtTheFileSizeLimitIsDiskFull)
         EXPECT_EQ(r.exit_status, 217);
     }
 }
+#endif
 
 TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
 {
@@ -264,6 +267,17 @@ TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
     EXPECT_EQ(r.exit_status, 217);
 }
 
+// The system's errors for reads of a closed standard input and of a folder,
+// translated: on Linux EBADF and EISDIR; wine reports both as
+// ERROR_INVALID_FUNCTION (1), which is the code of "Out of memory".
+#ifdef UNDER_WINE
+const std::string closed_input_error = "EOutOfMemory: Out of memory";
+const std::string folder_input_error = "EOutOfMemory: Out of memory";
+#else
+const std::string closed_input_error = "EInOutError: Invalid file handle";
+const std::string folder_input_error = "EInOutError: Access denied";
+#endif
+
 TEST(OrmelinFaults, ClosedInputIsAnInvalidHandle)
 {
     run_options options;
@@ -271,7 +285,7 @@ TEST(OrmelinFaults, ClosedInputIsAnInvalidHandle)
     const run_result r = run_program(ormelin, "", options);
     EXPECT_EQ(r.output, prompt_rows_a);
     EXPECT_EQ(mask_addresses(r.error),
-              exception_report("EInOutError: Invalid file handle", {in_main_reading_rows}));
+              exception_report(closed_input_error, {in_main_reading_rows}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -282,7 +296,7 @@ TEST(OrmelinFaults, DirectoryAsInputIsAccessDenied)
     const run_result r = run_program(ormelin, "", options);
     EXPECT_EQ(r.output, prompt_rows_a);
     EXPECT_EQ(mask_addresses(r.error),
-              exception_report("EInOutError: Access denied", {in_main_reading_rows}));
+              exception_report(folder_input_error, {in_main_reading_rows}));
     EXPECT_EQ(r.exit_status, 217);
 }
 
@@ -295,7 +309,8 @@ TEST(OrmelinFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
     EXPECT_EQ(r.exit_status, 217);
 }
 
-#ifndef UNDER_SANITIZERS
+// wine cannot start under an address-space limit this low (see tests/wine/).
+#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
 // Storage beyond an address-space limit: run-time error 203 when A's rows,
 // a row of A, or B are sized, with everything written before it kept.
 TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)

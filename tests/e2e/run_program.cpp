@@ -95,6 +95,12 @@ std::vector<std::string> child_environment(const char* locale, const char* local
         if (!locale_variable(*entry)) entries.emplace_back(*entry);
     entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
     if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
+#ifdef WINE_PREFIX
+    // The build tree's wine prefix, and nothing of wine's own messages.
+    entries.push_back("WINEPREFIX=" WINE_PREFIX);
+    entries.push_back("WINEDEBUG=-all");
+    entries.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+#endif
     return entries;
 }
 
@@ -163,10 +169,16 @@ run_result run_program(const std::string& path, const std::string& input,
         }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
+#ifdef PROGRAM_RUNNER
+        // The program is started by its runner (wine for a Windows program).
+        char* runner_argv[] = {const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
+        execve(PROGRAM_RUNNER, runner_argv, envp.data());
+#else
         if (options.program_descriptor >= 0)
             fexecve(options.program_descriptor, argv, envp.data());
         else
             execve(path.c_str(), argv, envp.data());
+#endif
         _exit(127);
     }
     close(out[1]);
@@ -268,5 +280,28 @@ std::string mask_addresses(const std::string& text)
             masked += text[i++];
         }
     }
+#ifdef UNDER_WINE
+    // The MinGW start-up objects linked into the programs and wine's own
+    // libraries carry debug information of their own; their names and lines
+    // depend on the toolchain's and wine's versions: only the address stays.
+    std::string kept;
+    std::size_t start = 0;
+    while (start < masked.size()) {
+        std::size_t end = masked.find('\n', start);
+        end = end == std::string::npos ? masked.size() : end + 1;
+        std::string line = masked.substr(start, end - start);
+        const bool named = line.rfind("  $ADDRESS  ", 0) == 0;
+        if (named && line.find(" of Ormelin.cpp") == std::string::npos &&
+            line.find(" of Vestaro.cpp") == std::string::npos) {
+            const bool crlf = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
+            const bool lf = !crlf && !line.empty() && line.back() == '\n';
+            line = std::string("  $ADDRESS") + (crlf ? "\r\n" : lf ? "\n" : "");
+        }
+        kept += line;
+        start = end;
+    }
+    return kept;
+#else
     return masked;
+#endif
 }

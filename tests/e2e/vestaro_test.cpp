@@ -202,6 +202,8 @@ TEST(VestaroFaults, FullOutputDeviceIsDiskFull)
     EXPECT_EQ(r.exit_status, 101);
 }
 
+#ifndef UNDER_WINE
+// A file-size limit is the Linux host's: under wine it ends wine itself.
 // Standard output a regular file at its size limit, from the first write or
 // from the first element's prompt: the write fails (EFBIG), 101, not a signal.
 TEST(VestaroFaults, OutputAtTheFileSizeLimitIsDiskFull)
@@ -227,6 +229,16 @@ TEST(VestaroFaults, OutputAtTheFileSizeLimitIsDiskFull)
         EXPECT_EQ(r.exit_status, 101);
     }
 }
+#endif
+
+// The code is the system's error for a read of a closed standard input:
+// EBADF on Linux, ERROR_INVALID_HANDLE (6) on Windows; wine reports
+// ERROR_INVALID_FUNCTION (1) instead.
+#ifdef UNDER_WINE
+constexpr int closed_input_code = 1;
+#else
+constexpr int closed_input_code = 6;
+#endif
 
 TEST(VestaroFaults, ClosedInputIsAnInvalidHandle)
 {
@@ -234,8 +246,8 @@ TEST(VestaroFaults, ClosedInputIsAnInvalidHandle)
     options.input = input_kind::closed;
     const run_result r = run_program(vestaro, "", options);
     EXPECT_EQ(r.output, size_prompt);
-    EXPECT_EQ(mask_addresses(r.error), error_report(6, {in_main_reading_size}));
-    EXPECT_EQ(r.exit_status, 6);
+    EXPECT_EQ(mask_addresses(r.error), error_report(closed_input_code, {in_main_reading_size}));
+    EXPECT_EQ(r.exit_status, closed_input_code);
 }
 
 TEST(VestaroFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
@@ -247,7 +259,8 @@ TEST(VestaroFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
     EXPECT_EQ(r.exit_status, 201);
 }
 
-#ifndef UNDER_SANITIZERS
+// wine cannot start under an address-space limit this low (see tests/wine/).
+#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
 TEST(VestaroFaults, ExhaustedStorageIs203)
 {
     run_options options;

@@ -28,3 +28,9 @@ void walk_call_stack(stack_visitor visit, void* argument)
     stack_walk walk{visit, argument};
     _Unwind_Backtrace(visit_frame, &walk);
 }
+
+// The frame pointer points at the saved frame pointer of the caller.
+std::uintptr_t calling_frame(std::uintptr_t frame)
+{
+    return *reinterpret_cast<const std::uintptr_t*>(frame);
+}

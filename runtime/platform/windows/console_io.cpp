@@ -1,0 +1,66 @@
+// The standard handles on Windows: GetStdHandle, ReadFile and WriteFile.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr DWORD standard_ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+} // namespace
+
+system_handle standard_handle(int which)
+{
+    return reinterpret_cast<system_handle>(GetStdHandle(standard_ids[which]));
+}
+
+bool is_standard_handle(system_handle handle)
+{
+    for (int which = 0; which < 3; ++which)
+        if (handle == standard_handle(which)) return true;
+    return false;
+}
+
+read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size)
+{
+    DWORD count = 0;
+    if (ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &count, nullptr))
+        return {static_cast<std::uint32_t>(count), 0};
+    const DWORD failure = GetLastError();
+    // The writing end of the pipe was closed: the end of input.
+    if (failure == ERROR_BROKEN_PIPE) return {0, 0};
+    return {0, translate_system_error(static_cast<int>(failure))};
+}
+
+std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
+{
+    DWORD count = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes, size, &count, nullptr)) return -1;
+    return count;
+}
+
+// Windows error numbers to run-time error numbers: the device errors 19-31
+// become 150-162, a sharing violation, a directory that is not empty and a
+// name that already exists are "access denied" (5), a full disk is 101 and a
+// file name that is too long is 3. Every other number is passed on as itself.
+std::uint16_t translate_system_error(int error_number)
+{
+    if (error_number >= 19 && error_number <= 31)
+        return static_cast<std::uint16_t>(error_number + 131);
+    switch (error_number) {
+    case 32:
+    case 145:
+    case 183:
+        return 5;
+    case 112:
+        return 101;
+    case 206:
+        return 3;
+    default:
+        return static_cast<std::uint16_t>(error_number);
+    }
+}
+
+// A write into a closed pipe fails with an error number on Windows; nothing
+// to prepare.
+void prepare_standard_streams() {}

@@ -1,0 +1,41 @@
+// Storage pages on Windows: committed virtual memory, zero-filled by the
+// system; the commit limit (physical memory and page files) bounds it.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+void* obtain_zeroed_pages(std::size_t bytes)
+{
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void release_pages(void* storage, std::size_t)
+{
+    if (storage != nullptr) VirtualFree(storage, 0, MEM_RELEASE);
+}
+
+// Each reservation takes whole units of the allocation granularity (64 KiB):
+// smaller requests are cheaper from the heap.
+std::size_t storage_page_size()
+{
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return system.dwAllocationGranularity;
+}
+
+// The system could tell (QueryWorkingSetEx), but a release that reads the
+// pages is always correct.
+bool pages_never_touched(const void*, std::size_t)
+{
+    return false;
+}
+
+// Windows commits strictly: what the commit limit has left. When that cannot
+// be read, nothing is refused here and the allocator has the last word.
+std::uint64_t storage_capacity()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+    return status.ullAvailPageFile;
+}

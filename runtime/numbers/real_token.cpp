@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/binary64.h"
 #include "numbers/decimal_to_binary.h"
 
 namespace {
@@ -16,10 +17,11 @@ constexpr int significant_digit_limit = 19;
 constexpr std::int32_t written_exponent_limit = 100000;
 constexpr std::int32_t exponent_limit = 1000;
 
-constexpr std::uint64_t sign_bit = 0x8000000000000000u;
-constexpr std::uint64_t infinity_bits = 0x7FF0000000000000u;
+using binary64::infinity_bits;
+using binary64::sign_bit;
 // The reader's NaN: quiet, with the sign bit set, whatever sign was written.
-constexpr std::uint64_t nan_bits = 0xFFF8000000000000u;
+constexpr std::uint64_t nan_bits = sign_bit | infinity_bits | (binary64::hidden_bit >> 1);
+static_assert(nan_bits == 0xFFF8000000000000u);
 
 bool is_digit(char c)
 {

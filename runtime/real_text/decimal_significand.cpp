@@ -15,12 +15,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/binary64.h"
 #include "real_text/powers_of_ten.h"
 
 namespace {
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
+using binary64::sign_bit;
 constexpr int kept_digits = 17;
 
 // |x| = m * 2^e2 with 2^63 <= m < 2^64; e2 runs from -1137 to 960.
@@ -31,11 +31,13 @@ struct binary_split {
 
 constexpr binary_split split(std::uint64_t magnitude)
 {
+    using namespace binary64;
     const std::uint64_t f52 = magnitude & fraction_mask;
-    const int b = static_cast<int>(magnitude >> 52);
-    if (b != 0) return {(f52 | (std::uint64_t{1} << 52)) << 11, b - 1086};
+    const int b = static_cast<int>(magnitude >> fraction_bits);
+    // The 53 bits moved up by 11 to the top of the word.
+    if (b != 0) return {(f52 | hidden_bit) << 11, b - exponent_bias - fraction_bits - 11};
     const int s = std::countl_zero(f52);
-    return {f52 << s, -1074 - s};
+    return {f52 << s, lowest_bit_exponent - s};
 }
 
 constexpr int lowest_e2 = -1137;
@@ -167,7 +169,7 @@ decimal_digits decimal_significand(double x)
 {
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
     decimal_digits s;
-    if (magnitude == 0 || magnitude >= (std::uint64_t{0x7ff} << 52)) return s;
+    if (magnitude == 0 || magnitude >= binary64::infinity_bits) return s;
     const packed_significand p = packed_decimal_significand(x);
     s.count = p.count();
     s.point = p.point;

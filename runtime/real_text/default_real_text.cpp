@@ -4,15 +4,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/binary64.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 
-namespace {
-
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
-
-} // namespace
+using binary64::infinity_bits;
+using binary64::sign_bit;
 
 short_text default_real_text(double x)
 {

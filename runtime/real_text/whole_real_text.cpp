@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/binary64.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 
 namespace {
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
+using binary64::infinity_bits;
+using binary64::sign_bit;
 constexpr int packed_digits = 17;
 
 // The first k digits of S (0 <= k <= 17) as an integer, rounded as

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "base/binary64.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten_64.h"
 #include "numbers/decimal_to_binary.h"
 
 namespace {
@@ -51,16 +53,6 @@ double signed_value(bool negative, std::uint64_t magnitude_bits)
     return std::bit_cast<double>(negative ? magnitude_bits | sign_bit : magnitude_bits);
 }
 
-// Words hold eight bytes in the order they stand: the first in the low byte.
-constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
-
-std::uint64_t load_word(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 // The token's bytes from any position p up to its end, eight at a time,
 // with zero bytes (which are not digits) past the end, and no read past it.
 // Two ways, chosen once per token: a token of 8 bytes or more is read at p,
@@ -73,9 +65,7 @@ class long_token_words {
 
     std::uint64_t at(const char* p) const
     {
-        if (p <= last_) return load_word(p);
-        const auto shift = static_cast<unsigned>(8 * (p - last_)); // 8 to 64, by eights
-        return (load_word(last_) >> (shift / 2)) >> (shift / 2);
+        return p <= last_ ? load_word(p) : load_tail(p, last_ + 8);
     }
 
   private:
@@ -84,23 +74,10 @@ class long_token_words {
 
 class short_token_words {
   public:
-    // A token of fewer than 8 bytes, put together from two overlapping loads.
-    short_token_words(const char* begin, const char* end) : begin_(begin)
+    // A token of fewer than 8 bytes.
+    short_token_words(const char* begin, const char* end)
+        : begin_(begin), bytes_(load_short(begin, static_cast<std::size_t>(end - begin)))
     {
-        const auto n = static_cast<std::size_t>(end - begin);
-        if (n >= 4) {
-            std::uint32_t first, second;
-            std::memcpy(&first, begin, 4);
-            std::memcpy(&second, end - 4, 4);
-            bytes_ = first | (std::uint64_t{second} << (8 * (n - 4)));
-        } else if (n >= 2) {
-            std::uint16_t first, second;
-            std::memcpy(&first, begin, 2);
-            std::memcpy(&second, end - 2, 2);
-            bytes_ = first | (std::uint64_t{second} << (8 * (n - 2)));
-        } else {
-            bytes_ = n == 1 ? static_cast<unsigned char>(*begin) : 0;
-        }
     }
 
     std::uint64_t at(const char* p) const { return bytes_ >> (8 * (p - begin_)); }
@@ -110,41 +87,23 @@ class short_token_words {
     std::uint64_t bytes_;
 };
 
-// The value of eight digit values (bytes 0 to 9), the first the most
-// significant: pairs, then groups of four, then all eight, combined in place;
-// no partial sum reaches the next lane.
-std::uint64_t value_of_digits(std::uint64_t v)
-{
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-}
-
-constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-
 // The run of digits at p: m := m × 10^length + its value (m wraps past 19
-// digits); returns where the run ends.
-//
-// In a word XORed with "00000000" the digits become 0 to 9 and every other
-// byte something above 9, whose high bit is set by itself or after adding
-// 0x76. A carry out of a byte of 0x8A or more can only mark bytes after the
-// first non-digit, which do not count.
+// digits); returns where the run ends, at the first non-digit of a word.
 template <class token_words>
 [[gnu::always_inline]] inline const char* digit_run(const token_words& words, const char* p,
                                                     std::uint64_t& m)
 {
     for (;;) {
         const std::uint64_t v = words.at(p) ^ eight_zero_digits;
-        const std::uint64_t non_digits = ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
+        const std::uint64_t non_digits = non_digit_bits(v);
         if (non_digits == 0) {
-            m = m * 100000000 + value_of_digits(v);
+            m = m * 100000000 + eight_digit_value(v);
             p += 8;
             continue;
         }
-        // n < 8 leading digits, moved to the top of the word under zeros.
-        const int n = std::countr_zero(non_digits) >> 3;
-        m = m * powers_of_ten[n] + value_of_digits((v << (63 - 8 * n)) << 1);
+        // n < 8 leading digits.
+        const unsigned n = static_cast<unsigned>(std::countr_zero(non_digits)) >> 3;
+        m = m * powers_of_ten_64[n] + leading_digit_value(v, n);
         return p + n;
     }
 }
@@ -224,8 +183,8 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
     const std::size_t leading_zeros = i;
     const std::size_t significant = count - leading_zeros;
     // The 19 digits from the first significant one, and their share of S.
-    std::uint64_t m = value_of_digits(load_word(digits + i) ^ eight_zero_digits);
-    m = m * 100000000 + value_of_digits(load_word(digits + i + 8) ^ eight_zero_digits);
+    std::uint64_t m = eight_digit_value(load_word(digits + i) ^ eight_zero_digits);
+    m = m * 100000000 + eight_digit_value(load_word(digits + i + 8) ^ eight_zero_digits);
     for (std::size_t k = i + 16; k < i + significant_digit_limit; ++k)
         m = m * 10 + digit_of(digits[k]);
     std::size_t in_m = significant_digit_limit;

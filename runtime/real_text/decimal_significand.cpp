@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "base/binary64.h"
+#include "base/powers_of_ten_64.h"
 #include "real_text/powers_of_ten.h"
 
 namespace {
@@ -104,13 +105,6 @@ constexpr bool working_values_fit()
     return true;
 }
 static_assert(working_values_fit());
-
-// The number of decimal digits of v >= 1.
-int decimal_length(std::uint64_t v)
-{
-    const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-    return estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
-}
 
 } // namespace
 

@@ -4,29 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-
-// 10^0 to 10^19: the powers of ten that fit in 64 bits.
-inline constexpr std::uint64_t powers_of_ten_64[20] = {1u,
-                                                       10u,
-                                                       100u,
-                                                       1000u,
-                                                       10000u,
-                                                       100000u,
-                                                       1000000u,
-                                                       10000000u,
-                                                       100000000u,
-                                                       1000000000u,
-                                                       10000000000u,
-                                                       100000000000u,
-                                                       1000000000000u,
-                                                       10000000000000u,
-                                                       100000000000000u,
-                                                       1000000000000000u,
-                                                       10000000000000000u,
-                                                       100000000000000000u,
-                                                       1000000000000000000u,
-                                                       10000000000000000000u};
 
 struct decimal_digits {
     static constexpr int capacity = 20;
@@ -66,23 +43,3 @@ struct packed_significand {
 
 // For a finite non-zero value; the sign is ignored.
 packed_significand packed_decimal_significand(double x);
-
-// The text of eight decimal digits of v < 10^8, leading zeros written, the
-// first digit in the lowest byte: v is split into halves of four digits, then
-// into pairs, then into single digits, each lane of the word at once
-// (n / 100 = (n × 5243) >> 19 for n < 43700, n / 10 = (n × 103) >> 10 for
-// n < 170; no partial product reaches the next lane).
-inline std::uint64_t eight_digit_text(std::uint32_t v)
-{
-    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-    const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    return digits + 0x3030303030303030u;
-}
-
-inline void store_eight(char* out, std::uint64_t text)
-{
-    std::memcpy(out, &text, 8);
-}

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "base/binary64.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten_64.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 
@@ -44,16 +46,13 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
 int write_whole(char* out, std::uint64_t v)
 {
     if (v < 100000000) {
-        // bit_width × log10 2, from below, and one more when v reaches the
-        // next power of ten.
-        const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-        const int length = v == 0 ? 1 : estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
-        store_eight(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
+        const int length = v == 0 ? 1 : decimal_length(v);
+        store_word(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
         return length;
     }
     const std::uint64_t low = v % 100000000;
     const int length = write_whole(out, v / 100000000);
-    store_eight(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
+    store_word(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
     return length + 8;
 }
 

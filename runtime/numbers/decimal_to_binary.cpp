@@ -172,24 +172,14 @@ std::uint64_t round_wide(unsigned __int128 value, int exponent, bool sticky)
                                  product.any_bit_below(shift));
     }
     // As in convert_with_words: the quotient of (M × 2^shift) / 5^k lies in
-    // (2^62, 2^64) and is found one bit at a time, from bit 63 down, by
-    // subtracting the divisor × 2^i whenever it fits.
+    // (2^62, 2^64).
     const std::int32_t k = -exponent;
     big_number divisor(1);
     multiply_by_power_of_five(divisor, k);
     const int shift = static_cast<int>(divisor.bit_length()) - std::bit_width(significand) + 63;
     big_number remainder(significand);
     remainder.shift_left(static_cast<unsigned>(shift));
-    big_number shifted_divisor = divisor;
-    shifted_divisor.shift_left(63);
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        if (remainder >= shifted_divisor) {
-            remainder.subtract(shifted_divisor);
-            quotient |= std::uint64_t{1} << bit;
-        }
-        shifted_divisor.shift_right(1);
-    }
+    const std::uint64_t quotient = remainder.reduce_modulo(divisor);
     return round_to_binary64(quotient, -shift - k, !remainder.is_zero());
 }
 

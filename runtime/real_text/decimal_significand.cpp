@@ -158,17 +158,3 @@ packed_significand packed_decimal_significand(double x)
     }
     return s;
 }
-
-decimal_digits decimal_significand(double x)
-{
-    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
-    decimal_digits s;
-    if (magnitude == 0 || magnitude >= binary64::infinity_bits) return s;
-    const packed_significand p = packed_decimal_significand(x);
-    s.count = p.count();
-    s.point = p.point;
-    std::uint64_t digits = p.digits;
-    for (int i = kept_digits; i-- > 0; digits /= 10)
-        if (i < s.count) s.digit[i] = static_cast<std::uint8_t>(digits % 10);
-    return s;
-}

@@ -1,7 +1,9 @@
 // The whole-number form: the value rounded to a whole number (first to 17
 // significant digits, then to the units, halves away from zero), or a short
 // exponent form when the digits would not fit in 255 characters. Both
-// shorten the packed digits of S as round_significand shortens S.
+// shorten the packed digits of S to their first k digits, halves away from
+// zero, where a dropped 4 counts as a 9 when at least three digits follow
+// it: nines up to the last two digits of S, the last but one an 8 or 9.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,12 +20,11 @@ using binary64::infinity_bits;
 using binary64::sign_bit;
 constexpr int packed_digits = 17;
 
-// The first k digits of S (0 <= k <= 17) as an integer, rounded as
-// round_significand rounds them: up when the first dropped digit is 5 or
-// more, or is a 4 that counts as a 9. Being the digits d(k+1) ... dn of S,
-// the dropped part R of L = n - k digits counts as a 9 when L >= 4 and R is
-// 4, nines, then 8 or 9, then any digit: 5 × 10^(L-1) - 20 <= R. The result
-// is 10^k when rounding carried out of d1.
+// The first k digits of S (0 <= k <= 17) as an integer, rounded up when the
+// first dropped digit is 5 or more, or is a 4 that counts as a 9. Being the
+// digits d(k+1) ... dn of S, the dropped part R of L = n - k digits counts as
+// a 9 when L >= 4 and R is 4, nines, then 8 or 9, then any digit:
+// 5 × 10^(L-1) - 20 <= R. The result is 10^k when rounding carried out of d1.
 std::uint64_t leading_digits(const packed_significand& s, int k)
 {
     const int t = packed_digits - k;

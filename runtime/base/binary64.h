@@ -2,6 +2,7 @@
 // a 52-bit fraction, with the facts the readers and writers of reals share.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace binary64 {
@@ -20,5 +21,11 @@ inline constexpr int exponent_bias = 1023;
 // The weight of a subnormal's lowest bit, and of the lowest bit of every
 // value with biased exponent 1: 2^-1074.
 inline constexpr int lowest_bit_exponent = 1 - exponent_bias - fraction_bits;
+
+// The value with the bit pattern `magnitude` (sign bit clear) and the sign.
+constexpr double with_sign(bool negative, std::uint64_t magnitude)
+{
+    return std::bit_cast<double>(negative ? magnitude | sign_bit : magnitude);
+}
 
 } // namespace binary64

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+// The value of a digit byte, 0 to 9; any other byte gives more than 9.
+constexpr unsigned decimal_digit_value(char c)
+{
+    return static_cast<unsigned char>(c - '0');
+}
+
 // Eight '0' bytes. XOR with it turns digit bytes into their values 0 to 9.
 inline constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
 

@@ -71,7 +71,6 @@ static_assert([] {
 using binary64::fraction_bits;
 using binary64::hidden_bit;
 using binary64::infinity_bits;
-using binary64::sign_bit;
 // The weight of the lowest bit of a subnormal.
 constexpr int min_lsb_exponent = binary64::lowest_bit_exponent;
 // The biased exponent is the lsb exponent plus this.
@@ -358,5 +357,5 @@ double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool 
         magnitude = convert_with_words(significand, exponent);
     else
         magnitude = convert_with_big_numbers(significand, exponent);
-    return std::bit_cast<double>(negative ? magnitude | sign_bit : magnitude);
+    return binary64::with_sign(negative, magnitude);
 }

@@ -37,7 +37,7 @@ bool decimal_value(const char* p, const char* end, std::uint64_t& value)
         p += 8;
     }
     for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p - '0');
+        const unsigned d = decimal_digit_value(*p);
         if (d > 9) return false;
         v = v * 10 + d;
     }

@@ -20,20 +20,9 @@ constexpr std::int32_t written_exponent_limit = 100000;
 constexpr std::int32_t exponent_limit = 1000;
 
 using binary64::infinity_bits;
-using binary64::sign_bit;
 // The reader's NaN: quiet, with the sign bit set, whatever sign was written.
-constexpr std::uint64_t nan_bits = sign_bit | infinity_bits | (binary64::hidden_bit >> 1);
+constexpr std::uint64_t nan_bits = binary64::sign_bit | infinity_bits | (binary64::hidden_bit >> 1);
 static_assert(nan_bits == 0xFFF8000000000000u);
-
-bool is_digit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-unsigned digit_of(char c)
-{
-    return static_cast<unsigned char>(c - '0');
-}
 
 char upper(char c)
 {
@@ -46,11 +35,6 @@ bool is_word(std::string_view rest, std::string_view word)
     for (std::size_t i = 0; i < rest.size(); ++i)
         if (upper(rest[i]) != word[i]) return false;
     return true;
-}
-
-double signed_value(bool negative, std::uint64_t magnitude_bits)
-{
-    return std::bit_cast<double>(negative ? magnitude_bits | sign_bit : magnitude_bits);
 }
 
 // The token's bytes from any position p up to its end, eight at a time,
@@ -158,13 +142,13 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
             if (s.count == 0 && *p == '0')
                 ++leading_zeros;
             else
-                s.take(digit_of(*p));
+                s.take(decimal_digit_value(*p));
         }
         for (const char* p = fraction; p < fraction_end; ++p) {
             if (s.count == 0 && *p == '0')
                 ++leading_zeros;
             else
-                s.take(digit_of(*p));
+                s.take(decimal_digit_value(*p));
         }
         exponent = integer_count - leading_zeros - s.count;
         return rounds_up(s.m, s.rounding_digit, s.later_non_zero) ? s.m + 1 : s.m;
@@ -186,12 +170,12 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
     std::uint64_t m = eight_digit_value(load_word(digits + i) ^ eight_zero_digits);
     m = m * 100000000 + eight_digit_value(load_word(digits + i + 8) ^ eight_zero_digits);
     for (std::size_t k = i + 16; k < i + significant_digit_limit; ++k)
-        m = m * 10 + digit_of(digits[k]);
+        m = m * 10 + decimal_digit_value(digits[k]);
     std::size_t in_m = significant_digit_limit;
     if (significant < in_m) {
         for (; in_m > significant; --in_m) m /= 10;
     } else if (significant > in_m) {
-        const unsigned rounding_digit = digit_of(digits[i + significant_digit_limit]);
+        const unsigned rounding_digit = decimal_digit_value(digits[i + significant_digit_limit]);
         bool later_non_zero = false;
         for (std::size_t k = i + significant_digit_limit + 1; k < count; k += 8)
             later_non_zero |= load_word(digits + k) != eight_zero_digits;
@@ -231,7 +215,7 @@ template <class token_words>
         if (p - digits > 8) {
             value = 0;
             for (const char* d = digits; d < p; ++d)
-                if (value < written_exponent_limit) value = value * 10 + digit_of(*d);
+                if (value < written_exponent_limit) value = value * 10 + decimal_digit_value(*d);
         }
         written = value < written_exponent_limit ? static_cast<std::int32_t>(value)
                                                  : written_exponent_limit;
@@ -279,10 +263,10 @@ bool parse_real(std::string_view token, double& value)
     p += negative || *p == '+' ? 1 : 0;
     if (p == end) return false;
     const char first = *p;
-    if (!is_digit(first) && first != '.' && (first | 0x20) != 'e') {
+    if (decimal_digit_value(first) > 9 && first != '.' && (first | 0x20) != 'e') {
         const std::string_view word(p, static_cast<std::size_t>(end - p));
         if (is_word(word, "INF")) {
-            value = signed_value(negative, infinity_bits);
+            value = binary64::with_sign(negative, infinity_bits);
             return true;
         }
         if (is_word(word, "NAN")) {
@@ -298,9 +282,9 @@ bool parse_real(std::string_view token, double& value)
                            : scan_unsigned(p, end, short_token_words(token.data(), end), decimal);
     if (!valid) return false;
     if (decimal.significand == 0 || decimal.exponent == -exponent_limit)
-        value = signed_value(negative, 0);
+        value = binary64::with_sign(negative, 0);
     else if (decimal.exponent == exponent_limit)
-        value = signed_value(negative, infinity_bits);
+        value = binary64::with_sign(negative, infinity_bits);
     else
         value = decimal_to_binary(decimal.significand, decimal.exponent, negative);
     return true;

@@ -29,23 +29,26 @@ inline void store_word(char* out, std::uint64_t word)
     std::memcpy(out, &word, 8);
 }
 
-// The n < 8 bytes at p, zeros above them, from two overlapping loads that
-// stay inside the n bytes.
-inline std::uint64_t load_short(const char* p, std::size_t n)
+// The 1 to 7 bytes from p to end, zeros above them, from two overlapping
+// loads that stay inside them.
+inline std::uint64_t load_short(const char* p, const char* end)
 {
+    const auto n = static_cast<unsigned>(end - p);
+    std::uint64_t bytes;
     if (n >= 4) {
         std::uint32_t first, second;
         std::memcpy(&first, p, 4);
-        std::memcpy(&second, p + n - 4, 4);
-        return first | (std::uint64_t{second} << (8 * (n - 4)));
-    }
-    if (n >= 2) {
+        std::memcpy(&second, end - 4, 4);
+        bytes = first | (std::uint64_t{second} << (8 * (n - 4)));
+    } else if (n >= 2) {
         std::uint16_t first, second;
         std::memcpy(&first, p, 2);
-        std::memcpy(&second, p + n - 2, 2);
-        return first | (std::uint64_t{second} << (8 * (n - 2)));
+        std::memcpy(&second, end - 2, 2);
+        bytes = first | (std::uint64_t{second} << (8 * (n - 2)));
+    } else {
+        bytes = static_cast<unsigned char>(*p);
     }
-    return n == 1 ? static_cast<unsigned char>(*p) : 0;
+    return bytes;
 }
 
 // The bytes from p to end (at most 8), zeros above them, read as the eight

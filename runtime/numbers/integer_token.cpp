@@ -51,7 +51,7 @@ bool decimal_value(const char* p, const char* end, std::uint64_t& value)
 bool short_decimal_value(const char* begin, const char* p, const char* end, std::uint64_t& value)
 {
     const auto n = static_cast<unsigned>(end - p); // 1 to 8
-    const std::uint64_t word = end - begin >= 8 ? load_tail(p, end) : load_short(p, n);
+    const std::uint64_t word = end - begin >= 8 ? load_tail(p, end) : load_short(p, end);
     const std::uint64_t digits = word ^ eight_zero_digits;
     const std::uint64_t non_digits = non_digit_bits(digits);
     const unsigned count = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;

@@ -58,9 +58,9 @@ class long_token_words {
 
 class short_token_words {
   public:
-    // A token of fewer than 8 bytes.
+    // A token of 1 to 7 bytes.
     short_token_words(const char* begin, const char* end)
-        : begin_(begin), bytes_(load_short(begin, static_cast<std::size_t>(end - begin)))
+        : begin_(begin), bytes_(load_short(begin, end))
     {
     }
 

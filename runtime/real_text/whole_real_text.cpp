@@ -47,7 +47,9 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
 int write_whole(char* out, std::uint64_t v)
 {
     if (v < 100000000) {
-        const int length = v == 0 ? 1 : decimal_length(v);
+        int length = 1;
+        if (v != 0) [[likely]]
+            length = decimal_length(v);
         store_word(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
         return length;
     }

@@ -25,8 +25,8 @@ build() { # target, runtime sources...
 }
 
 conversion=(numbers/integer_token.cpp numbers/real_token.cpp numbers/decimal_to_binary.cpp)
-texts=(real_text/decimal_significand.cpp real_text/round_significand.cpp
-       real_text/default_real_text.cpp real_text/whole_real_text.cpp)
+texts=(real_text/decimal_significand.cpp real_text/default_real_text.cpp
+       real_text/whole_real_text.cpp)
 channel=(console/text_input.cpp console/text_channel.cpp platform/linux/console_io.cpp
          core/frame_state.cpp core/backtrace_line.cpp)
 reader=(backtrace/elf_image.cpp backtrace/pe_image.cpp backtrace/image_sections.cpp

@@ -48,16 +48,22 @@ std::string whole_text(double x)
     return under_program_control(whole_real_text, x);
 }
 
-std::string digits_of(const decimal_digits& s)
+// The digits d1 ... dn of S.
+std::string digits_of(const packed_significand& s)
+{
+    return std::to_string(s.digits).substr(0, static_cast<std::size_t>(s.count()));
+}
+
+std::string digits_of(const reference::digits& s)
 {
     std::string r;
     for (int i = 0; i < s.count; ++i) r += static_cast<char>('0' + s.digit[i]);
     return r;
 }
 
-decimal_digits from_digits(const std::string& digits, int point)
+reference::digits from_digits(const std::string& digits, int point)
 {
-    decimal_digits s;
+    reference::digits s;
     for (char c : digits) s.digit[s.count++] = static_cast<std::uint8_t>(c - '0');
     s.point = point;
     return s;
@@ -210,7 +216,7 @@ TEST(whole_real_text, longest_whole_numbers)
     EXPECT_EQ(whole_text(1e255), "99999999999999999" + std::string(238, '0'));
 }
 
-TEST(decimal_significand, digits_and_point)
+TEST(packed_decimal_significand, digits_and_point)
 {
     const struct {
         double x;
@@ -228,13 +234,15 @@ TEST(decimal_significand, digits_and_point)
         {smallest, "49406564584124654", -323},
     };
     for (const auto& c : cases) {
-        const decimal_digits s = decimal_significand(c.x);
+        const packed_significand s = packed_decimal_significand(c.x);
         EXPECT_EQ(digits_of(s), c.digits) << c.digits;
         EXPECT_EQ(s.point, c.point) << c.digits;
     }
 }
 
-TEST(round_significand, shortened_digits)
+// The shortening rule of the whole-number form, on the reference that the
+// form is checked against below.
+TEST(reference_round_significand, shortened_digits)
 {
     const struct {
         const char* digits;
@@ -262,7 +270,8 @@ TEST(round_significand, shortened_digits)
         {"24990", 1, 1, "3", 1}, // trailing zeros count as digits of S
     };
     for (const auto& c : cases) {
-        const decimal_digits r = round_significand(from_digits(c.digits, c.point), c.k);
+        const reference::digits r =
+            reference::round_significand(from_digits(c.digits, c.point), c.k);
         EXPECT_EQ(digits_of(r), c.shortened) << c.digits << " k = " << c.k;
         EXPECT_EQ(r.point, c.shortened_point) << c.digits << " k = " << c.k;
     }
@@ -307,8 +316,8 @@ TEST(real_text, every_binary_exponent)
     }
 }
 
-// The conversion against its first, digit-by-digit form: both texts and the
-// decimal significand must be the same for every value.
+// The conversion against its first, digit-by-digit form: both texts and, for
+// finite non-zero values, the decimal significand must be the same.
 class same_as_reference {
   public:
     void operator()(double x)
@@ -316,16 +325,21 @@ class same_as_reference {
         if (failures_ >= 10) return;
         const std::string d = default_text(x), expected_d = reference::default_real_text(x);
         const std::string w = whole_text(x), expected_w = reference::whole_real_text(x);
-        const decimal_digits s = decimal_significand(x);
-        const reference::digits r = reference::decimal_significand(x);
-        std::string r_digits;
-        for (int i = 0; i < r.count; ++i) r_digits += static_cast<char>('0' + r.digit[i]);
-        const bool same_significand = digits_of(s) == r_digits && s.point == r.point;
-        if (d != expected_d || w != expected_w || !same_significand) {
+        std::string s_digits, r_digits;
+        int s_point = 0, r_point = 0;
+        if (std::isfinite(x) && x != 0) {
+            const packed_significand s = packed_decimal_significand(x);
+            const reference::digits r = reference::decimal_significand(x);
+            s_digits = digits_of(s);
+            r_digits = digits_of(r);
+            s_point = s.point;
+            r_point = r.point;
+        }
+        if (d != expected_d || w != expected_w || s_digits != r_digits || s_point != r_point) {
             ++failures_;
             ADD_FAILURE() << std::hexfloat << x << ": " << d << " / " << expected_d << ", " << w
-                          << " / " << expected_w << ", " << digits_of(s) << " P " << s.point
-                          << " / " << r_digits << " P " << r.point;
+                          << " / " << expected_w << ", " << s_digits << " P " << s_point << " / "
+                          << r_digits << " P " << r_point;
         }
     }
 

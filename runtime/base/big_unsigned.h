@@ -40,6 +40,25 @@ template <std::size_t word_count> class big_unsigned {
         return remainder;
     }
 
+    // *this := *this mod divisor; returns floor(*this / divisor), which the
+    // caller keeps below 2^64 (and divisor × 2^63 within the capacity). The
+    // quotient is found one bit at a time, from bit 63 down, by subtracting
+    // divisor × 2^i whenever it fits.
+    constexpr std::uint64_t reduce_modulo(const big_unsigned& divisor)
+    {
+        big_unsigned shifted = divisor;
+        shifted.shift_left(63);
+        std::uint64_t quotient = 0;
+        for (int bit = 63; bit >= 0; --bit) {
+            if (*this >= shifted) {
+                subtract(shifted);
+                quotient |= std::uint64_t{1} << bit;
+            }
+            shifted.shift_right(1);
+        }
+        return quotient;
+    }
+
     // *this := *this × 2^count.
     constexpr void shift_left(unsigned count)
     {

@@ -19,6 +19,7 @@
 #include "numbers/decimal_to_binary.h"
 
 #include "base/big_unsigned.h"
+#include "base/binary64.h"
 #include "numbers/powers_of_five.h"
 
 #include <bit>
@@ -67,11 +68,13 @@ static_assert([] {
            largest.bit_length() == 64 + max_power_bits;
 }());
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = 0x7FF0000000000000;
-constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52;
-constexpr int min_lsb_exponent = -1074;    // weight of the lowest bit of a subnormal
-constexpr int exponent_bias_of_lsb = 1075; // biased exponent = lsb exponent + this
+using binary64::fraction_bits;
+using binary64::hidden_bit;
+using binary64::infinity_bits;
+// The weight of the lowest bit of a subnormal.
+constexpr int min_lsb_exponent = binary64::lowest_bit_exponent;
+// The biased exponent is the lsb exponent plus this.
+constexpr int exponent_bias_of_lsb = binary64::exponent_bias + fraction_bits;
 
 // The magnitude value with bits × 2^exponent <= value < (bits + 1) × 2^exponent,
 // the first equality holding exactly when `sticky` is false, rounded to nearest
@@ -81,7 +84,7 @@ std::uint64_t round_to_binary64(std::uint64_t bits, int exponent, bool sticky)
 {
     if (bits == 0) return 0;
     const int top_exponent = exponent + std::bit_width(bits) - 1;
-    int lsb_exponent = top_exponent - 52;
+    int lsb_exponent = top_exponent - fraction_bits;
     if (lsb_exponent < min_lsb_exponent) lsb_exponent = min_lsb_exponent;
 
     const int dropped = lsb_exponent - exponent;
@@ -118,8 +121,8 @@ std::uint64_t round_to_binary64(std::uint64_t bits, int exponent, bool sticky)
     // Rounding a subnormal up to the hidden bit gives biased exponent 1.
     if (kept < hidden_bit) return kept;
     const int biased_exponent = lsb_exponent + exponent_bias_of_lsb;
-    if (biased_exponent >= 2047) return infinity_bits;
-    return (static_cast<std::uint64_t>(biased_exponent) << 52) | (kept - hidden_bit);
+    if (biased_exponent >= binary64::special_exponent) return infinity_bits;
+    return (static_cast<std::uint64_t>(biased_exponent) << fraction_bits) | (kept - hidden_bit);
 }
 
 // Rounds value × 2^exponent, taking the value's leading 64 bits.
@@ -168,24 +171,14 @@ std::uint64_t round_wide(unsigned __int128 value, int exponent, bool sticky)
                                  product.any_bit_below(shift));
     }
     // As in convert_with_words: the quotient of (M × 2^shift) / 5^k lies in
-    // (2^62, 2^64) and is found one bit at a time, from bit 63 down, by
-    // subtracting the divisor × 2^i whenever it fits.
+    // (2^62, 2^64).
     const std::int32_t k = -exponent;
     big_number divisor(1);
     multiply_by_power_of_five(divisor, k);
     const int shift = static_cast<int>(divisor.bit_length()) - std::bit_width(significand) + 63;
     big_number remainder(significand);
     remainder.shift_left(static_cast<unsigned>(shift));
-    big_number shifted_divisor = divisor;
-    shifted_divisor.shift_left(63);
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        if (remainder >= shifted_divisor) {
-            remainder.subtract(shifted_divisor);
-            quotient |= std::uint64_t{1} << bit;
-        }
-        shifted_divisor.shift_right(1);
-    }
+    const std::uint64_t quotient = remainder.reduce_modulo(divisor);
     return round_to_binary64(quotient, -shift - k, !remainder.is_zero());
 }
 
@@ -235,7 +228,7 @@ powers_of_five_product product_for(std::uint64_t significand, std::int32_t expon
     };
     const auto place_of_round_bit = [hi_exponent](std::uint64_t hi, round_place& place) {
         const int top_exponent = hi_exponent + static_cast<int>(std::bit_width(hi)) - 1;
-        int lsb_exponent = top_exponent - 52;
+        int lsb_exponent = top_exponent - fraction_bits;
         if (lsb_exponent < min_lsb_exponent) lsb_exponent = min_lsb_exponent;
         place.bit = lsb_exponent - hi_exponent - 1;
         if (place.bit > 62) return false;
@@ -310,7 +303,7 @@ bool convert_with_powers_of_five(std::uint64_t significand, std::int32_t exponen
     const std::uint64_t below_mask = (std::uint64_t{1} << round_bit) - 1;
     const std::uint64_t below = hi & below_mask;
     const std::uint64_t kept_and_round = hi >> round_bit;
-    const int biased_exponent = f.hi_exponent + 62 + upper + 1023;
+    const int biased_exponent = f.hi_exponent + 62 + upper + binary64::exponent_bias;
     const bool tie_or_borrow = (kept_and_round & 1) != 0 && below == 0 && lo == 0;
     if (below == below_mask || tie_or_borrow || biased_exponent <= 0)
         return convert_with_powers_of_five_carefully(significand, exponent, bits);
@@ -318,7 +311,7 @@ bool convert_with_powers_of_five(std::uint64_t significand, std::int32_t exponen
     // the 53 bits lands in the exponent field, and the result is at most
     // 2^64 × 10^308 < 2^1088: no carry out of the word.
     const std::uint64_t mantissa = (kept_and_round + 1) >> 1; // 2^52 to 2^53
-    bits = (static_cast<std::uint64_t>(biased_exponent - 1) << 52) + mantissa;
+    bits = (static_cast<std::uint64_t>(biased_exponent - 1) << fraction_bits) + mantissa;
     if (bits > infinity_bits) bits = infinity_bits;
     return true;
 }
@@ -364,5 +357,5 @@ double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool 
         magnitude = convert_with_words(significand, exponent);
     else
         magnitude = convert_with_big_numbers(significand, exponent);
-    return std::bit_cast<double>(negative ? magnitude | sign_bit : magnitude);
+    return binary64::with_sign(negative, magnitude);
 }

@@ -1,7 +1,8 @@
 #include "numbers/integer_token.h"
 
 #include <bit>
-#include <cstring>
+
+#include "base/digit_words.h"
 
 namespace {
 
@@ -24,32 +25,19 @@ unsigned digit_value(char c)
     return digit_values.value[static_cast<unsigned char>(c)];
 }
 
-constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
-
 // Decimal digits only, 19 of them at most: below 10^19, so no overflow.
-// Eight bytes at a time where they are all digits: a byte is a digit when
-// its high half is 3, and still 3 after adding 6 (a byte of 0xFA or more,
-// whose sum carries, fails the first test); the digits then combine in
-// pairs, groups of four and all eight, in place.
+// Eight bytes at a time while they are all digits.
 bool decimal_value(const char* p, const char* end, std::uint64_t& value)
 {
     std::uint64_t v = 0;
     while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-        if ((word & high_halves) != eight_zero_digits ||
-            ((word + 0x0606060606060606u) & high_halves) != eight_zero_digits)
-            break;
-        word -= eight_zero_digits;
-        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
-        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
-        word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
-        v = v * 100000000 + word;
+        const std::uint64_t digits = load_word(p) ^ eight_zero_digits;
+        if (non_digit_bits(digits) != 0) break;
+        v = v * 100000000 + eight_digit_value(digits);
         p += 8;
     }
     for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p - '0');
+        const unsigned d = decimal_digit_value(*p);
         if (d > 9) return false;
         v = v * 10 + d;
     }
@@ -58,38 +46,17 @@ bool decimal_value(const char* p, const char* end, std::uint64_t& value)
 }
 
 // At most 8 decimal digits [p, end) of a token starting at `begin`, the
-// first not a zero, read as one word: valid when all are digits.
+// first not a zero, read as one word: valid when all are digits (the zeros
+// loaded past the end are not).
 bool short_decimal_value(const char* begin, const char* p, const char* end, std::uint64_t& value)
 {
     const auto n = static_cast<unsigned>(end - p); // 1 to 8
-    std::uint64_t word;
-    if (end - begin >= 8) {
-        std::memcpy(&word, end - 8, 8);
-        word = (word >> (8 * (8 - n) / 2)) >> (8 * (8 - n) / 2);
-    } else if (n >= 4) {
-        std::uint32_t first, second;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&second, end - 4, 4);
-        word = first | (std::uint64_t{second} << (8 * (n - 4)));
-    } else if (n >= 2) {
-        std::uint16_t first, second;
-        std::memcpy(&first, p, 2);
-        std::memcpy(&second, end - 2, 2);
-        word = first | (std::uint64_t{second} << (8 * (n - 2)));
-    } else {
-        word = static_cast<unsigned char>(*p);
-    }
-    // Digits become 0 to 9, every other byte (the zeros past the end too)
-    // something above 9, whose high bit is set by itself or after adding
-    // 0x76; a carry out of a byte only marks bytes after it.
-    const std::uint64_t v = word ^ eight_zero_digits;
-    const std::uint64_t non_digits = ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
-    const unsigned digits = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
-    if (digits != n) return false;
-    std::uint64_t d = v << (64 - 8 * n); // under zeros, the first the most significant
-    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
-    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
-    value = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
+    const std::uint64_t word = end - begin >= 8 ? load_tail(p, end) : load_short(p, end);
+    const std::uint64_t digits = word ^ eight_zero_digits;
+    const std::uint64_t non_digits = non_digit_bits(digits);
+    const unsigned count = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+    if (count != n) return false;
+    value = leading_digit_value(digits, n);
     return true;
 }
 

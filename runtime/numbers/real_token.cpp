@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstring>
 
+#include "base/binary64.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten_64.h"
 #include "numbers/decimal_to_binary.h"
 
 namespace {
@@ -16,20 +19,10 @@ constexpr int significant_digit_limit = 19;
 constexpr std::int32_t written_exponent_limit = 100000;
 constexpr std::int32_t exponent_limit = 1000;
 
-constexpr std::uint64_t sign_bit = 0x8000000000000000u;
-constexpr std::uint64_t infinity_bits = 0x7FF0000000000000u;
+using binary64::infinity_bits;
 // The reader's NaN: quiet, with the sign bit set, whatever sign was written.
-constexpr std::uint64_t nan_bits = 0xFFF8000000000000u;
-
-bool is_digit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-unsigned digit_of(char c)
-{
-    return static_cast<unsigned char>(c - '0');
-}
+constexpr std::uint64_t nan_bits = binary64::sign_bit | infinity_bits | (binary64::hidden_bit >> 1);
+static_assert(nan_bits == 0xFFF8000000000000u);
 
 char upper(char c)
 {
@@ -44,21 +37,6 @@ bool is_word(std::string_view rest, std::string_view word)
     return true;
 }
 
-double signed_value(bool negative, std::uint64_t magnitude_bits)
-{
-    return std::bit_cast<double>(negative ? magnitude_bits | sign_bit : magnitude_bits);
-}
-
-// Words hold eight bytes in the order they stand: the first in the low byte.
-constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
-
-std::uint64_t load_word(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 // The token's bytes from any position p up to its end, eight at a time,
 // with zero bytes (which are not digits) past the end, and no read past it.
 // Two ways, chosen once per token: a token of 8 bytes or more is read at p,
@@ -71,9 +49,7 @@ class long_token_words {
 
     std::uint64_t at(const char* p) const
     {
-        if (p <= last_) return load_word(p);
-        const auto shift = static_cast<unsigned>(8 * (p - last_)); // 8 to 64, by eights
-        return (load_word(last_) >> (shift / 2)) >> (shift / 2);
+        return p <= last_ ? load_word(p) : load_tail(p, last_ + 8);
     }
 
   private:
@@ -82,23 +58,10 @@ class long_token_words {
 
 class short_token_words {
   public:
-    // A token of fewer than 8 bytes, put together from two overlapping loads.
-    short_token_words(const char* begin, const char* end) : begin_(begin)
+    // A token of 1 to 7 bytes.
+    short_token_words(const char* begin, const char* end)
+        : begin_(begin), bytes_(load_short(begin, end))
     {
-        const auto n = static_cast<std::size_t>(end - begin);
-        if (n >= 4) {
-            std::uint32_t first, second;
-            std::memcpy(&first, begin, 4);
-            std::memcpy(&second, end - 4, 4);
-            bytes_ = first | (std::uint64_t{second} << (8 * (n - 4)));
-        } else if (n >= 2) {
-            std::uint16_t first, second;
-            std::memcpy(&first, begin, 2);
-            std::memcpy(&second, end - 2, 2);
-            bytes_ = first | (std::uint64_t{second} << (8 * (n - 2)));
-        } else {
-            bytes_ = n == 1 ? static_cast<unsigned char>(*begin) : 0;
-        }
     }
 
     std::uint64_t at(const char* p) const { return bytes_ >> (8 * (p - begin_)); }
@@ -108,41 +71,23 @@ class short_token_words {
     std::uint64_t bytes_;
 };
 
-// The value of eight digit values (bytes 0 to 9), the first the most
-// significant: pairs, then groups of four, then all eight, combined in place;
-// no partial sum reaches the next lane.
-std::uint64_t value_of_digits(std::uint64_t v)
-{
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-}
-
-constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-
 // The run of digits at p: m := m × 10^length + its value (m wraps past 19
-// digits); returns where the run ends.
-//
-// In a word XORed with "00000000" the digits become 0 to 9 and every other
-// byte something above 9, whose high bit is set by itself or after adding
-// 0x76. A carry out of a byte of 0x8A or more can only mark bytes after the
-// first non-digit, which do not count.
+// digits); returns where the run ends, at the first non-digit of a word.
 template <class token_words>
 [[gnu::always_inline]] inline const char* digit_run(const token_words& words, const char* p,
                                                     std::uint64_t& m)
 {
     for (;;) {
         const std::uint64_t v = words.at(p) ^ eight_zero_digits;
-        const std::uint64_t non_digits = ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
+        const std::uint64_t non_digits = non_digit_bits(v);
         if (non_digits == 0) {
-            m = m * 100000000 + value_of_digits(v);
+            m = m * 100000000 + eight_digit_value(v);
             p += 8;
             continue;
         }
-        // n < 8 leading digits, moved to the top of the word under zeros.
-        const int n = std::countr_zero(non_digits) >> 3;
-        m = m * powers_of_ten[n] + value_of_digits((v << (63 - 8 * n)) << 1);
+        // n < 8 leading digits.
+        const unsigned n = static_cast<unsigned>(std::countr_zero(non_digits)) >> 3;
+        m = m * powers_of_ten_64[n] + leading_digit_value(v, n);
         return p + n;
     }
 }
@@ -197,13 +142,13 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
             if (s.count == 0 && *p == '0')
                 ++leading_zeros;
             else
-                s.take(digit_of(*p));
+                s.take(decimal_digit_value(*p));
         }
         for (const char* p = fraction; p < fraction_end; ++p) {
             if (s.count == 0 && *p == '0')
                 ++leading_zeros;
             else
-                s.take(digit_of(*p));
+                s.take(decimal_digit_value(*p));
         }
         exponent = integer_count - leading_zeros - s.count;
         return rounds_up(s.m, s.rounding_digit, s.later_non_zero) ? s.m + 1 : s.m;
@@ -222,15 +167,15 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
     const std::size_t leading_zeros = i;
     const std::size_t significant = count - leading_zeros;
     // The 19 digits from the first significant one, and their share of S.
-    std::uint64_t m = value_of_digits(load_word(digits + i) ^ eight_zero_digits);
-    m = m * 100000000 + value_of_digits(load_word(digits + i + 8) ^ eight_zero_digits);
+    std::uint64_t m = eight_digit_value(load_word(digits + i) ^ eight_zero_digits);
+    m = m * 100000000 + eight_digit_value(load_word(digits + i + 8) ^ eight_zero_digits);
     for (std::size_t k = i + 16; k < i + significant_digit_limit; ++k)
-        m = m * 10 + digit_of(digits[k]);
+        m = m * 10 + decimal_digit_value(digits[k]);
     std::size_t in_m = significant_digit_limit;
     if (significant < in_m) {
         for (; in_m > significant; --in_m) m /= 10;
     } else if (significant > in_m) {
-        const unsigned rounding_digit = digit_of(digits[i + significant_digit_limit]);
+        const unsigned rounding_digit = decimal_digit_value(digits[i + significant_digit_limit]);
         bool later_non_zero = false;
         for (std::size_t k = i + significant_digit_limit + 1; k < count; k += 8)
             later_non_zero |= load_word(digits + k) != eight_zero_digits;
@@ -270,7 +215,7 @@ template <class token_words>
         if (p - digits > 8) {
             value = 0;
             for (const char* d = digits; d < p; ++d)
-                if (value < written_exponent_limit) value = value * 10 + digit_of(*d);
+                if (value < written_exponent_limit) value = value * 10 + decimal_digit_value(*d);
         }
         written = value < written_exponent_limit ? static_cast<std::int32_t>(value)
                                                  : written_exponent_limit;
@@ -318,10 +263,10 @@ bool parse_real(std::string_view token, double& value)
     p += negative || *p == '+' ? 1 : 0;
     if (p == end) return false;
     const char first = *p;
-    if (!is_digit(first) && first != '.' && (first | 0x20) != 'e') {
+    if (decimal_digit_value(first) > 9 && first != '.' && (first | 0x20) != 'e') {
         const std::string_view word(p, static_cast<std::size_t>(end - p));
         if (is_word(word, "INF")) {
-            value = signed_value(negative, infinity_bits);
+            value = binary64::with_sign(negative, infinity_bits);
             return true;
         }
         if (is_word(word, "NAN")) {
@@ -337,9 +282,9 @@ bool parse_real(std::string_view token, double& value)
                            : scan_unsigned(p, end, short_token_words(token.data(), end), decimal);
     if (!valid) return false;
     if (decimal.significand == 0 || decimal.exponent == -exponent_limit)
-        value = signed_value(negative, 0);
+        value = binary64::with_sign(negative, 0);
     else if (decimal.exponent == exponent_limit)
-        value = signed_value(negative, infinity_bits);
+        value = binary64::with_sign(negative, infinity_bits);
     else
         value = decimal_to_binary(decimal.significand, decimal.exponent, negative);
     return true;

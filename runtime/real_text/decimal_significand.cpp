@@ -15,12 +15,13 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/binary64.h"
+#include "base/powers_of_ten_64.h"
 #include "real_text/powers_of_ten.h"
 
 namespace {
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
+using binary64::sign_bit;
 constexpr int kept_digits = 17;
 
 // |x| = m * 2^e2 with 2^63 <= m < 2^64; e2 runs from -1137 to 960.
@@ -31,11 +32,13 @@ struct binary_split {
 
 constexpr binary_split split(std::uint64_t magnitude)
 {
+    using namespace binary64;
     const std::uint64_t f52 = magnitude & fraction_mask;
-    const int b = static_cast<int>(magnitude >> 52);
-    if (b != 0) return {(f52 | (std::uint64_t{1} << 52)) << 11, b - 1086};
+    const int b = static_cast<int>(magnitude >> fraction_bits);
+    // The 53 bits moved up by 11 to the top of the word.
+    if (b != 0) return {(f52 | hidden_bit) << 11, b - exponent_bias - fraction_bits - 11};
     const int s = std::countl_zero(f52);
-    return {f52 << s, -1074 - s};
+    return {f52 << s, lowest_bit_exponent - s};
 }
 
 constexpr int lowest_e2 = -1137;
@@ -103,13 +106,6 @@ constexpr bool working_values_fit()
 }
 static_assert(working_values_fit());
 
-// The number of decimal digits of v >= 1.
-int decimal_length(std::uint64_t v)
-{
-    const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-    return estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
-}
-
 } // namespace
 
 packed_significand packed_decimal_significand(double x)
@@ -160,19 +156,5 @@ packed_significand packed_decimal_significand(double x)
         }
         s.zeros_past_count = kept_digits - 1;
     }
-    return s;
-}
-
-decimal_digits decimal_significand(double x)
-{
-    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~sign_bit;
-    decimal_digits s;
-    if (magnitude == 0 || magnitude >= (std::uint64_t{0x7ff} << 52)) return s;
-    const packed_significand p = packed_decimal_significand(x);
-    s.count = p.count();
-    s.point = p.point;
-    std::uint64_t digits = p.digits;
-    for (int i = kept_digits; i-- > 0; digits /= 10)
-        if (i < s.count) s.digit[i] = static_cast<std::uint8_t>(digits % 10);
     return s;
 }

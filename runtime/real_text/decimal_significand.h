@@ -1,52 +1,13 @@
 // The decimal significand of a binary64 value: a digit string
-// S = d1 d2 ... dn and a point position P such that the value is about
-// 0.d1 d2 ... dn * 10^P. The two text forms of reals are laid out from it.
+// S = d1 d2 ... dn (1 <= n <= 17, rounded to 17 digits, ties to even) and a
+// point position P such that the value is about 0.d1 d2 ... dn * 10^P. The
+// two text forms of reals are laid out from it.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-// 10^0 to 10^19: the powers of ten that fit in 64 bits.
-inline constexpr std::uint64_t powers_of_ten_64[20] = {1u,
-                                                       10u,
-                                                       100u,
-                                                       1000u,
-                                                       10000u,
-                                                       100000u,
-                                                       1000000u,
-                                                       10000000u,
-                                                       100000000u,
-                                                       1000000000u,
-                                                       10000000000u,
-                                                       100000000000u,
-                                                       1000000000000u,
-                                                       10000000000000u,
-                                                       100000000000000u,
-                                                       1000000000000000u,
-                                                       10000000000000000u,
-                                                       100000000000000000u,
-                                                       1000000000000000000u,
-                                                       10000000000000000000u};
-
-struct decimal_digits {
-    static constexpr int capacity = 20;
-
-    std::uint8_t digit[capacity] = {}; // digit values 0 to 9, d1 first
-    int count = 0;                     // n; 0 stands for zero
-    int point = 0;                     // P
-};
-
-// S and P of a finite non-zero value, rounded to at most 17 digits, ties to
-// even. The sign is ignored. Zero, infinities and NaN give an empty S.
-decimal_digits decimal_significand(double x);
-
-// The first k digits of s, rounded with halves away from zero; a 4 followed
-// by nines up to the last two digits counts as a 9. An empty S for a
-// negative k.
-decimal_digits round_significand(const decimal_digits& s, int k);
-
-// The same S and P in one integer, as the text forms use them: d1 ... d17,
-// with zeros for the digits past n, so that 10^16 <= digits < 10^17.
+// S and P in one integer, as the text forms use them: d1 ... d17, with
+// zeros for the digits past n, so that 10^16 <= digits < 10^17.
 struct packed_significand {
     std::uint64_t digits;
     int point;
@@ -66,23 +27,3 @@ struct packed_significand {
 
 // For a finite non-zero value; the sign is ignored.
 packed_significand packed_decimal_significand(double x);
-
-// The text of eight decimal digits of v < 10^8, leading zeros written, the
-// first digit in the lowest byte: v is split into halves of four digits, then
-// into pairs, then into single digits, each lane of the word at once
-// (n / 100 = (n × 5243) >> 19 for n < 43700, n / 10 = (n × 103) >> 10 for
-// n < 170; no partial product reaches the next lane).
-inline std::uint64_t eight_digit_text(std::uint32_t v)
-{
-    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-    const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    return digits + 0x3030303030303030u;
-}
-
-inline void store_eight(char* out, std::uint64_t text)
-{
-    std::memcpy(out, &text, 8);
-}

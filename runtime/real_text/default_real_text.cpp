@@ -4,15 +4,13 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/binary64.h"
+#include "base/digit_words.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 
-namespace {
-
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
-
-} // namespace
+using binary64::infinity_bits;
+using binary64::sign_bit;
 
 short_text default_real_text(double x)
 {
@@ -40,8 +38,8 @@ short_text default_real_text(double x)
     out[0] = negative ? '-' : ' ';
     out[1] = static_cast<char>('0' + first);
     out[2] = '.';
-    store_eight(out + 3, eight_digit_text(static_cast<std::uint32_t>(rest / 100000000)));
-    store_eight(out + 11, eight_digit_text(static_cast<std::uint32_t>(rest % 100000000)));
+    store_word(out + 3, eight_digit_text(static_cast<std::uint32_t>(rest / 100000000)));
+    store_word(out + 11, eight_digit_text(static_cast<std::uint32_t>(rest % 100000000)));
     const int e = s.point - 1;
     const unsigned magnitude_of_e = static_cast<unsigned>(e >= 0 ? e : -e);
     out[19] = 'E';

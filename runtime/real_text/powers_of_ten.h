@@ -3,11 +3,13 @@
 // from -306 to 324, K = 0 excluded. A row holds c and ec with
 // 2^63 <= c < 2^64 and c = 10^K * 2^-ec rounded to the nearest integer, so
 // that c * 2^ec is 10^K rounded to 64 significant bits. The rows are derived
-// at compile time with exact integer arithmetic.
+// at compile time with exact big-integer arithmetic.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "base/big_unsigned.h"
 
 struct power_of_ten {
     std::uint64_t c;
@@ -21,124 +23,56 @@ inline constexpr int power_of_ten_count = 35;
 
 namespace power_of_ten_detail {
 
-// An unsigned integer of up to 1152 bits, least significant word first, with
-// just the operations the derivation needs.
-struct wide {
-    static constexpr int words = 36;
-    std::uint32_t w[words] = {};
-
-    constexpr int bit_length() const
-    {
-        for (int i = words - 1; i >= 0; --i) {
-            if (w[i] != 0) {
-                int n = 0;
-                for (std::uint32_t v = w[i]; v != 0; v >>= 1) ++n;
-                return i * 32 + n;
-            }
-        }
-        return 0;
-    }
-
-    constexpr bool bit(int i) const { return i >= 0 && ((w[i / 32] >> (i % 32)) & 1u) != 0; }
-};
-
-constexpr wide power_of_two(int n)
-{
-    wide r;
-    r.w[n / 32] = std::uint32_t{1} << (n % 32);
-    return r;
-}
+// 1152 bits: 10^324 has 1077 and the largest dividend, 2^1080 for K = -306,
+// 1081.
+using wide = big_unsigned<18>;
 
 constexpr wide power_of_ten_exact(int n)
 {
-    wide r;
-    r.w[0] = 1;
-    for (int i = 0; i < n; ++i) {
-        std::uint64_t carry = 0;
-        for (auto& word : r.w) {
-            std::uint64_t v = std::uint64_t{word} * 10 + carry;
-            word = static_cast<std::uint32_t>(v);
-            carry = v >> 32;
-        }
-    }
+    wide r(1);
+    for (int i = 0; i < n; ++i) r.multiply(10);
     return r;
 }
 
-// a * 2^shift, for a shift that keeps the result inside the width.
-constexpr wide shifted_left(const wide& a, int shift)
+constexpr wide power_of_two(int n)
 {
-    wide r;
-    const int whole = shift / 32;
-    const int part = shift % 32;
-    for (int i = wide::words - 1; i >= whole; --i) {
-        std::uint64_t v = std::uint64_t{a.w[i - whole]} << part;
-        if (part != 0 && i - whole - 1 >= 0) v |= a.w[i - whole - 1] >> (32 - part);
-        r.w[i] = static_cast<std::uint32_t>(v);
-    }
+    if (n + 1 > static_cast<int>(wide::capacity_bits)) throw "the wide integers are too narrow";
+    wide r(1);
+    r.shift_left(static_cast<unsigned>(n));
     return r;
 }
 
-constexpr bool not_less(const wide& a, const wide& b)
+// The row c × 2^ec with c = n / d rounded to nearest, halves up; the caller
+// guarantees that the truncated quotient is below 2^64. A carry out of the
+// top bit gives 2^63 × 2^(ec + 1).
+constexpr power_of_ten rounded_quotient(wide n, const wide& d, int ec)
 {
-    for (int i = wide::words - 1; i >= 0; --i)
-        if (a.w[i] != b.w[i]) return a.w[i] > b.w[i];
-    return true;
-}
-
-constexpr void subtract(wide& a, const wide& b)
-{
-    std::int64_t borrow = 0;
-    for (int i = 0; i < wide::words; ++i) {
-        std::int64_t v = std::int64_t{a.w[i]} - b.w[i] - borrow;
-        borrow = v < 0 ? 1 : 0;
-        a.w[i] = static_cast<std::uint32_t>(v + (borrow << 32));
-    }
-}
-
-// The quotient n / d rounded to nearest, halves up; the caller guarantees
-// that the truncated quotient is below 2^64.
-constexpr std::uint64_t rounded_quotient(wide n, const wide& d, bool& carried_out)
-{
-    std::uint64_t q = 0;
-    for (int i = 63; i >= 0; --i) {
-        const wide part = shifted_left(d, i);
-        if (not_less(n, part)) {
-            subtract(n, part);
-            q |= std::uint64_t{1} << i;
-        }
-    }
+    std::uint64_t c = n.reduce_modulo(d);
     // Round up when twice the remainder reaches the divisor.
-    carried_out = false;
-    if (not_less(shifted_left(n, 1), d)) {
-        if (q == ~std::uint64_t{0}) {
-            carried_out = true;
-            return std::uint64_t{1} << 63;
-        }
-        ++q;
+    n.shift_left(1);
+    if (n >= d) {
+        if (c == ~std::uint64_t{0}) return {std::uint64_t{1} << 63, ec + 1};
+        ++c;
     }
-    return q;
+    return {c, ec};
 }
 
 constexpr power_of_ten row(int k)
 {
-    bool carried_out = false;
     if (k > 0) {
         // c = 10^K / 2^ec with ec chosen so that 10^K has 64 bits above it.
-        const wide n = power_of_ten_exact(k);
-        const int ec = n.bit_length() - 64;
-        std::uint64_t c = 0;
+        wide n = power_of_ten_exact(k);
+        const int ec = static_cast<int>(n.bit_length()) - 64;
         if (ec <= 0) {
-            c = rounded_quotient(shifted_left(n, -ec), power_of_two(0), carried_out);
-        } else {
-            c = rounded_quotient(n, power_of_two(ec), carried_out);
+            n.shift_left(static_cast<unsigned>(-ec));
+            return rounded_quotient(n, power_of_two(0), ec);
         }
-        return {c, static_cast<std::int32_t>(ec + (carried_out ? 1 : 0))};
+        return rounded_quotient(n, power_of_two(ec), ec);
     }
     // c = 2^-ec / 10^-K, with 2^-ec just large enough to give 64 bits.
     const wide d = power_of_ten_exact(-k);
-    const int s = d.bit_length() + 63;
-    const std::uint64_t c = rounded_quotient(power_of_two(s), d, carried_out);
-    return {c, static_cast<std::int32_t>(-s + (carried_out ? 1 : 0))};
+    const int s = static_cast<int>(d.bit_length()) + 63;
+    return rounded_quotient(power_of_two(s), d, -s);
 }
 
 constexpr std::array<power_of_ten, power_of_ten_count> derive_table()

@@ -1,26 +1,30 @@
 // The whole-number form: the value rounded to a whole number (first to 17
 // significant digits, then to the units, halves away from zero), or a short
 // exponent form when the digits would not fit in 255 characters. Both
-// shorten the packed digits of S as round_significand shortens S.
+// shorten the packed digits of S to their first k digits, halves away from
+// zero, where a dropped 4 counts as a 9 when at least three digits follow
+// it: nines up to the last two digits of S, the last but one an 8 or 9.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "base/binary64.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten_64.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 
 namespace {
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
+using binary64::infinity_bits;
+using binary64::sign_bit;
 constexpr int packed_digits = 17;
 
-// The first k digits of S (0 <= k <= 17) as an integer, rounded as
-// round_significand rounds them: up when the first dropped digit is 5 or
-// more, or is a 4 that counts as a 9. Being the digits d(k+1) ... dn of S,
-// the dropped part R of L = n - k digits counts as a 9 when L >= 4 and R is
-// 4, nines, then 8 or 9, then any digit: 5 × 10^(L-1) - 20 <= R. The result
-// is 10^k when rounding carried out of d1.
+// The first k digits of S (0 <= k <= 17) as an integer, rounded up when the
+// first dropped digit is 5 or more, or is a 4 that counts as a 9. Being the
+// digits d(k+1) ... dn of S, the dropped part R of L = n - k digits counts as
+// a 9 when L >= 4 and R is 4, nines, then 8 or 9, then any digit:
+// 5 × 10^(L-1) - 20 <= R. The result is 10^k when rounding carried out of d1.
 std::uint64_t leading_digits(const packed_significand& s, int k)
 {
     const int t = packed_digits - k;
@@ -43,16 +47,15 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
 int write_whole(char* out, std::uint64_t v)
 {
     if (v < 100000000) {
-        // bit_width × log10 2, from below, and one more when v reaches the
-        // next power of ten.
-        const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-        const int length = v == 0 ? 1 : estimate + (v >= powers_of_ten_64[estimate] ? 1 : 0);
-        store_eight(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
+        int length = 1;
+        if (v != 0) [[likely]]
+            length = decimal_length(v);
+        store_word(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
         return length;
     }
     const std::uint64_t low = v % 100000000;
     const int length = write_whole(out, v / 100000000);
-    store_eight(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
+    store_word(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
     return length + 8;
 }
 

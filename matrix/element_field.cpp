@@ -1,10 +1,28 @@
 #include "element_field.h"
 
+#include <cmath>
+#include <cstdint>
+
+#include "base/digit_words.h"
 #include "exceptions/number_format.h"
 #include "real_text/real_text.h"
+#include "real_text/small_whole_number.h"
 
 short_text format_element_field(double x)
 {
+    // Most fields are a whole number below 2^53, laid out at once: "-" only
+    // before a number that is not zero, a blank before a single character.
+    std::uint64_t small;
+    if (small_whole_number(x, small)) {
+        short_text field;
+        const bool minus = std::signbit(x) && small != 0;
+        field.bytes[0] = minus ? '-' : ' ';
+        const int start = minus || small < 10 ? 1 : 0;
+        field.length =
+            static_cast<std::uint8_t>(start + write_decimal_digits(field.bytes + start, small));
+        return field;
+    }
+
     const short_text whole = whole_real_text(x);
     std::string_view t = whole.view();
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);

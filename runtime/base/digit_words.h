@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/powers_of_ten_64.h"
+
 // The value of a digit byte, 0 to 9; any other byte gives more than 9.
 constexpr unsigned decimal_digit_value(char c)
 {
@@ -100,4 +102,21 @@ constexpr std::uint64_t eight_digit_text(std::uint32_t v)
     const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
     const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
     return digits + eight_zero_digits;
+}
+
+// The decimal digits of v < 10^18 at out, without leading zeros ("0" for
+// zero); returns their number. Writes up to 8 bytes past them.
+inline int write_decimal_digits(char* out, std::uint64_t v)
+{
+    if (v < 100000000) {
+        int length = 1;
+        if (v != 0) [[likely]]
+            length = decimal_length(v);
+        store_word(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
+        return length;
+    }
+    const std::uint64_t low = v % 100000000;
+    const int length = write_decimal_digits(out, v / 100000000);
+    store_word(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
+    return length + 8;
 }

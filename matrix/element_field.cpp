@@ -12,9 +12,10 @@ short_text format_element_field(double x)
 {
     // Most fields are a whole number below 2^53, laid out at once: "-" only
     // before a number that is not zero, a blank before a single character.
+    // One field for every way, so that it is built in the caller's place.
+    short_text field;
     std::uint64_t small;
     if (small_whole_number(x, small)) {
-        short_text field;
         const bool minus = std::signbit(x) && small != 0;
         field.bytes[0] = minus ? '-' : ' ';
         const int start = minus || small < 10 ? 1 : 0;
@@ -36,7 +37,6 @@ short_text format_element_field(double x)
                                       c == decimal_separator || c == thousands_separator);
         if (only_zero) t.remove_prefix(1);
     }
-    short_text field;
     if (t.size() < 2) field.append(' ');
     for (char c : t) field.append(c == '.' ? decimal_separator : c);
     return field;

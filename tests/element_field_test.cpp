@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "element_field.h"
 #include "exceptions/number_format.h"
+#include "real_text_reference.h"
 
 namespace {
 
@@ -67,6 +69,35 @@ TEST(ElementField, LongestWholeNumberIsWrittenWhole)
     EXPECT_EQ(field.size(), 255u);
     EXPECT_EQ(field.substr(0, 2), "-9");
     EXPECT_EQ(format_element_field(-1e255).view(), "-1.0E+255");
+}
+
+// Below 2^53 most fields are laid out without the decimal digits: the same
+// field as the reference's whole number, "-0" without its "-", at least two
+// characters, for fractions on both sides of 0.4 and 0.5 and around 2^53.
+TEST(ElementField, SmallWholeNumbersAsTheReference)
+{
+    const auto expected = [](double x) {
+        std::string t = reference::whole_real_text(x);
+        if (t == "-0") t = "0";
+        return t.size() < 2 ? " " + t : t;
+    };
+    std::mt19937_64 random(13);
+    const auto check = [&](double centre) {
+        double up = centre, down = centre;
+        for (int i = 0; i < 4; ++i) {
+            for (const double x : {up, down, -up, -down})
+                ASSERT_EQ(format_element_field(x).view(), expected(x)) << x;
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, -INFINITY);
+        }
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double whole = std::ldexp(static_cast<double>(random() >> 11), -(i % 60));
+        const double fraction = static_cast<double>(random() >> 11) * 0x1p-53;
+        for (const double f : {0.0, 0.4, 0.5, fraction}) check(std::floor(whole) + f);
+    }
+    check(0x1p53);
+    check(0x1p-7);
 }
 
 #ifndef _WIN32

@@ -381,9 +381,12 @@ TEST(real_text, same_as_reference_near_rounding_points)
         const double whole = std::ldexp(static_cast<double>(random() >> 11), -(i % 64));
         around(whole + 0.5, 8);
         around(whole + 0.25, 2);
+        around(whole + 0.4, 2);
     }
     for (int e = -323; e <= 308; ++e) around(std::pow(10.0, e), 64);
     around(4.0, 64);
+    around(0x1p53, 64);
+    around(0x1p-7, 64);
     around(0x1p64, 64);
     around(1e254, 8);
     around(1e255, 8);

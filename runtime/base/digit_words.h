@@ -4,9 +4,12 @@
 // value into eight digits.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "base/powers_of_ten_64.h"
 
 // The value of a digit byte, 0 to 9; any other byte gives more than 9.
 constexpr unsigned decimal_digit_value(char c)
@@ -87,17 +90,40 @@ constexpr std::uint64_t leading_digit_value(std::uint64_t v, unsigned n)
     return eight_digit_value((v << shift) << shift);
 }
 
-// The text of eight decimal digits of v < 10^8, leading zeros written: v is
-// split into halves of four digits, then into pairs, then into single digits,
-// each lane of the word at once (n / 100 = (n × 5243) >> 19 for n < 43700,
-// n / 10 = (n × 103) >> 10 for n < 170; no partial product reaches the next
-// lane).
-constexpr std::uint64_t eight_digit_text(std::uint32_t v)
+// The eight decimal digit values (0 to 9) of v < 10^8, the first in the low
+// byte, leading zeros included: v is split into halves of four digits, then
+// into pairs, then into single digits, each lane of the word at once
+// (n / 100 = (n × 5243) >> 19 for n < 43700, n / 10 = (n × 103) >> 10 for
+// n < 170; no partial product reaches the next lane).
+constexpr std::uint64_t eight_digit_values(std::uint32_t v)
 {
     const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
     const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;
     const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
     const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    return digits + eight_zero_digits;
+    return tens | ((pairs - tens * 10) << 8);
+}
+
+// The text of eight decimal digits of v < 10^8, leading zeros written.
+constexpr std::uint64_t eight_digit_text(std::uint32_t v)
+{
+    return eight_digit_values(v) + eight_zero_digits;
+}
+
+// The decimal digits of v < 10^18 at out, without leading zeros ("0" for
+// zero); returns their number. Writes up to 8 bytes past them.
+inline int write_decimal_digits(char* out, std::uint64_t v)
+{
+    if (v < 100000000) {
+        // The leading zeros are the zero bytes below the first non-zero
+        // digit; the last digit is always written. No table is read.
+        const std::uint64_t digits = eight_digit_values(static_cast<std::uint32_t>(v));
+        const int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+        store_word(out, (digits + eight_zero_digits) >> (8 * leading_zeros));
+        return 8 - leading_zeros;
+    }
+    const std::uint64_t low = v % 100000000;
+    const int length = write_decimal_digits(out, v / 100000000);
+    store_word(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
+    return length + 8;
 }

@@ -95,7 +95,7 @@ void append_blanks(TextChannel& channel, std::size_t n)
 
 } // namespace
 
-void write_text(TextChannel& channel, std::int32_t width, std::string_view text)
+void write_text_in_full(TextChannel& channel, std::int32_t width, std::string_view text)
 {
     if (!writable(channel)) return;
     if (width > 0 && static_cast<std::size_t>(width) > text.size())
@@ -103,22 +103,17 @@ void write_text(TextChannel& channel, std::int32_t width, std::string_view text)
     append(channel, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-void write_integer(TextChannel& channel, std::int32_t width, std::int64_t value)
+void write_integer_in_full(TextChannel& channel, std::int32_t width, std::int64_t value)
 {
     short_text text;
     if (value < 0) text.append('-');
     // The magnitude in unsigned arithmetic: -2^63 has no signed negation.
     text.append_decimal(value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                   : static_cast<std::uint64_t>(value));
-    write_text(channel, width, text.view());
+    write_text_in_full(channel, width, text.view());
 }
 
-void end_write(TextChannel& channel)
-{
-    if (channel.write_through) write_out(channel);
-}
-
-void end_write_line(TextChannel& channel)
+void end_write_line_in_full(TextChannel& channel)
 {
     if (!writable(channel)) return;
     append(channel, channel.line_end, channel.line_end_length);

@@ -3,9 +3,13 @@
 // is non-zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "base/digit_words.h"
+#include "core/frame_state.h"
 #include "platform/platform.h"
 
 inline constexpr std::uint32_t channel_buffer_size = 256;
@@ -38,8 +42,63 @@ void fill_buffer(TextChannel& channel);
 // One system write of the waiting bytes; they are dropped in any case.
 void write_out(TextChannel& channel);
 
+// The write statements' operations. Each runs inline when nothing is wrong
+// and its bytes fit in the buffer, which is nearly always, and otherwise
+// calls its whole routine below, which makes every check.
 void write_text(TextChannel& channel, std::int32_t width, std::string_view text);
 void write_integer(TextChannel& channel, std::int32_t width, std::int64_t value);
 void end_write(TextChannel& channel);
 void end_write_line(TextChannel& channel);
 void flush_channel(TextChannel& channel);
+
+void write_text_in_full(TextChannel& channel, std::int32_t width, std::string_view text);
+void write_integer_in_full(TextChannel& channel, std::int32_t width, std::int64_t value);
+void end_write_line_in_full(TextChannel& channel);
+
+// True when a write of `size` bytes can go straight into the buffer.
+inline bool fits_at_once(const TextChannel& channel, std::size_t size)
+{
+    return io_result == 0 && channel.mode == channel_mode::output &&
+           size <= channel_buffer_size - channel.pos;
+}
+
+inline void write_text(TextChannel& channel, std::int32_t width, std::string_view text)
+{
+    if (width <= 0 && fits_at_once(channel, text.size())) [[likely]] {
+        std::memcpy(channel.buffer + channel.pos, text.data(), text.size());
+        channel.pos += static_cast<std::uint32_t>(text.size());
+        return;
+    }
+    write_text_in_full(channel, width, text);
+}
+
+inline void write_integer(TextChannel& channel, std::int32_t width, std::int64_t value)
+{
+    // Up to 18 digits, and the 8 bytes past them that the digit writer uses.
+    if (width <= 1 && value >= 0 && value < 1000000000000000000 && fits_at_once(channel, 26))
+        [[likely]] {
+        const int length =
+            write_decimal_digits(reinterpret_cast<char*>(channel.buffer + channel.pos),
+                                 static_cast<std::uint64_t>(value));
+        channel.pos += static_cast<std::uint32_t>(length);
+        return;
+    }
+    write_integer_in_full(channel, width, value);
+}
+
+inline void end_write(TextChannel& channel)
+{
+    if (channel.write_through) write_out(channel);
+}
+
+inline void end_write_line(TextChannel& channel)
+{
+    // The line end is one or two bytes; two are copied.
+    if (fits_at_once(channel, 2)) [[likely]] {
+        std::memcpy(channel.buffer + channel.pos, channel.line_end, 2);
+        channel.pos += channel.line_end_length;
+        end_write(channel);
+        return;
+    }
+    end_write_line_in_full(channel);
+}

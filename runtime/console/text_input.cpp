@@ -103,9 +103,42 @@ std::int64_t read_integer(TextChannel& channel)
     return value;
 }
 
+namespace {
+
+// The token wholly inside the fill, after blanks that are too: from `begin`
+// up to a blank before the fill's end, at most 255 bytes. Empty when the
+// blanks or the token reach the fill's end, or the mark comes first; the
+// stages then take them, refilling as they go.
+std::string_view token_in_fill(const TextChannel& channel)
+{
+    const std::uint8_t* const buffer = channel.buffer;
+    std::uint32_t begin = channel.pos;
+    while (begin < channel.count && buffer[begin] <= 32 && buffer[begin] != end_of_input_mark)
+        ++begin;
+    if (begin == channel.count || buffer[begin] == end_of_input_mark) return {};
+    std::uint32_t end = begin + 1;
+    while (end < channel.count && buffer[end] > 32) ++end;
+    if (end == channel.count || end - begin > short_text::capacity) return {};
+    return {reinterpret_cast<const char*>(buffer + begin), end - begin};
+}
+
+} // namespace
+
 double read_real(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0.0;
+    // Read in place when the token lies within the fill, as it nearly always
+    // does; what the stages would take is the same bytes.
+    if (const std::string_view in_fill = token_in_fill(channel); !in_fill.empty()) {
+        channel.pos = static_cast<std::uint32_t>(in_fill.data() + in_fill.size() -
+                                                 reinterpret_cast<const char*>(channel.buffer));
+        double value = 0.0;
+        if (!parse_real(in_fill, value)) {
+            io_result = 106;
+            return 0.0;
+        }
+        return value;
+    }
     short_text token;
     if (skip_blanks(channel)) {
         // Blanks or line ends were taken before the input ended: zero, no error.

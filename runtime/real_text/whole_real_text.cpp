@@ -13,6 +13,7 @@
 #include "base/powers_of_ten_64.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
+#include "real_text/small_whole_number.h"
 
 namespace {
 
@@ -40,23 +41,6 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
     const int n = s.count();
     if (n - k < 4) return kept;
     return dropped >= half - 2 * powers_of_ten_64[packed_digits + 1 - n] ? kept + 1 : kept;
-}
-
-// The decimal digits of v < 10^18 at out, without leading zeros ("0" for
-// zero); returns their number. Writes up to 8 bytes past them.
-int write_whole(char* out, std::uint64_t v)
-{
-    if (v < 100000000) {
-        int length = 1;
-        if (v != 0) [[likely]]
-            length = decimal_length(v);
-        store_word(out, eight_digit_text(static_cast<std::uint32_t>(v)) >> (8 * (8 - length)));
-        return length;
-    }
-    const std::uint64_t low = v % 100000000;
-    const int length = write_whole(out, v / 100000000);
-    store_word(out + length, eight_digit_text(static_cast<std::uint32_t>(low)));
-    return length + 8;
 }
 
 // Sign position, d1, ".", d2, "E" and the exponent P - 1 with at least three
@@ -89,20 +73,22 @@ short_text whole_real_text(double x)
     const bool negative = (bits & sign_bit) != 0;
     const std::uint64_t magnitude = bits & ~sign_bit;
     short_text t;
+    char* out = t.bytes;
+    out[0] = '-';
+    const int sign_length = negative ? 1 : 0;
+    // Zero and most values below 2^53, without their decimal digits.
+    std::uint64_t small;
+    if (small_whole_number(x, small)) {
+        t.length =
+            static_cast<std::uint8_t>(sign_length + write_decimal_digits(out + sign_length, small));
+        return t;
+    }
     if (magnitude > infinity_bits) {
         t.append("Nan");
         return t;
     }
     if (magnitude == infinity_bits) {
         t.append(negative ? "-Inf" : "+Inf");
-        return t;
-    }
-    char* out = t.bytes;
-    out[0] = '-';
-    const int sign_length = negative ? 1 : 0;
-    if (magnitude == 0) {
-        out[sign_length] = '0';
-        t.length = static_cast<std::uint8_t>(sign_length + 1);
         return t;
     }
 
@@ -112,13 +98,13 @@ short_text whole_real_text(double x)
         // Every digit of S is kept, then zeros up to P digits.
         if (sign_length + s.point > static_cast<int>(short_text::capacity))
             return exponent_form(negative, s);
-        length = sign_length + write_whole(out + sign_length, s.digits);
+        length = sign_length + write_decimal_digits(out + sign_length, s.digits);
         std::memset(out + length, '0', static_cast<std::size_t>(s.point - packed_digits));
         length += s.point - packed_digits;
     } else {
         // P digits, rounded; none (the text "0") for a negative P.
         const std::uint64_t whole = s.point < 0 ? 0 : leading_digits(s, s.point);
-        length = sign_length + write_whole(out + sign_length, whole);
+        length = sign_length + write_decimal_digits(out + sign_length, whole);
     }
     t.length = static_cast<std::uint8_t>(length);
     return t;

@@ -43,15 +43,6 @@ void fill_buffer(TextChannel& channel)
     if (outcome.error != 0) io_result = outcome.error;
 }
 
-void write_out(TextChannel& channel)
-{
-    if (channel.pos > 0) {
-        const std::int64_t written = system_write(channel.handle, channel.buffer, channel.pos);
-        if (written != static_cast<std::int64_t>(channel.pos)) io_result = 101;
-    }
-    channel.pos = 0;
-}
-
 namespace {
 
 // The checks every write makes first; false when the write must not happen.

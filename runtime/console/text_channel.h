@@ -39,8 +39,16 @@ void open_channel(TextChannel& channel, system_handle handle, channel_mode mode)
 
 // One system read of up to 256 bytes into the buffer.
 void fill_buffer(TextChannel& channel);
-// One system write of the waiting bytes; they are dropped in any case.
-void write_out(TextChannel& channel);
+// One system write of the waiting bytes; they are dropped in any case. Inline,
+// so that a write statement's end calls the system write directly.
+inline void write_out(TextChannel& channel)
+{
+    if (channel.pos > 0) {
+        const std::int64_t written = system_write(channel.handle, channel.buffer, channel.pos);
+        if (written != static_cast<std::int64_t>(channel.pos)) io_result = 101;
+    }
+    channel.pos = 0;
+}
 
 // The write statements' operations. Each runs inline when nothing is wrong
 // and its bytes fit in the buffer, which is nearly always, and otherwise

@@ -1,6 +1,8 @@
 #include "console/text_input.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "core/frame_state.h"
 #include "numbers/integer_token.h"
@@ -105,6 +107,24 @@ std::int64_t read_integer(TextChannel& channel)
 
 namespace {
 
+// The position of the first byte of 32 or less from `from` on, or the fill's
+// end: eight bytes at a time while eight are left, so that a token's length
+// costs no branch. In a word, a byte b < 33 sets the high bit of
+// (b - 33) & ~b; bytes above it may be marked too, through the borrow, but
+// the lowest mark is always a true one.
+std::uint32_t blank_at_or_after(const TextChannel& channel, std::uint32_t from)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (; from + 8 <= channel.count; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, channel.buffer + from, 8);
+        const std::uint64_t marks = (word - 33 * ones) & ~word & (0x80 * ones);
+        if (marks != 0) return from + static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
+    }
+    while (from < channel.count && channel.buffer[from] > 32) ++from;
+    return from;
+}
+
 // The token wholly inside the fill, after blanks that are too: from `begin`
 // up to a blank before the fill's end, at most 255 bytes. Empty when the
 // blanks or the token reach the fill's end, or the mark comes first; the
@@ -116,8 +136,7 @@ std::string_view token_in_fill(const TextChannel& channel)
     while (begin < channel.count && buffer[begin] <= 32 && buffer[begin] != end_of_input_mark)
         ++begin;
     if (begin == channel.count || buffer[begin] == end_of_input_mark) return {};
-    std::uint32_t end = begin + 1;
-    while (end < channel.count && buffer[end] > 32) ++end;
+    const std::uint32_t end = blank_at_or_after(channel, begin + 1);
     if (end == channel.count || end - begin > short_text::capacity) return {};
     return {reinterpret_cast<const char*>(buffer + begin), end - begin};
 }

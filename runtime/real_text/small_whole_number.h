@@ -29,13 +29,8 @@ inline bool small_whole_number(double x, std::uint64_t& whole)
     const std::uint64_t m = (magnitude & fraction_mask) | hidden_bit;
     const std::uint64_t i = m >> shift;
     const std::uint64_t f = m & ((std::uint64_t{1} << shift) - 1); // × 2^-shift
-    if (f >= std::uint64_t{1} << (shift - 1)) {
-        whole = i + 1;
-        return true;
-    }
-    if (5 * f < std::uint64_t{2} << shift) { // f < 0.4; 5 × f < 2^63
-        whole = i;
-        return true;
-    }
-    return false;
+    // Without branches, as the fraction is as often above a half as below.
+    const std::uint64_t half_or_more = f >> (shift - 1);
+    whole = i + half_or_more;
+    return half_or_more != 0 || 5 * f < std::uint64_t{2} << shift; // f < 0.4; 5 × f < 2^63
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +16,19 @@ void wait_until_ready(system_handle handle, short events)
     pollfd waiting{static_cast<int>(handle), events, 0};
     while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
     }
+}
+
+// The write system call itself, without the C library's wrapper: a write per
+// write statement makes this the programs' commonest call. Returns the bytes
+// written, or minus the error number.
+long raw_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
+{
+    long result;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "0"(long{SYS_write}), "D"(handle), "S"(bytes), "d"(std::uint64_t{size})
+                 : "rcx", "r11", "memory");
+    return result;
 }
 
 } // namespace
@@ -48,10 +62,11 @@ read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32
 std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
 {
     for (;;) {
-        const ssize_t n = write(static_cast<int>(handle), bytes, size);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        const long n = raw_write(handle, bytes, size);
+        if (n >= 0) [[likely]]
+            return n;
+        if (n == -EINTR) continue;
+        if (n == -EAGAIN || n == -EWOULDBLOCK) {
             wait_until_ready(handle, POLLOUT);
             continue;
         }

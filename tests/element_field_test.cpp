@@ -94,7 +94,7 @@ TEST(ElementField, SmallWholeNumbersAsTheReference)
     for (int i = 0; i < 20000; ++i) {
         const double whole = std::ldexp(static_cast<double>(random() >> 11), -(i % 60));
         const double fraction = static_cast<double>(random() >> 11) * 0x1p-53;
-        for (const double f : {0.0, 0.4, 0.5, fraction}) check(std::floor(whole) + f);
+        for (const double f : {0.0, 0.4, 0.49, 0.5, fraction}) check(std::floor(whole) + f);
     }
     check(0x1p53);
     check(0x1p-7);

@@ -382,7 +382,12 @@ TEST(real_text, same_as_reference_near_rounding_points)
         around(whole + 0.5, 8);
         around(whole + 0.25, 2);
         around(whole + 0.4, 2);
+        around(whole + 0.49, 2);
     }
+    for (int n = 0; n < 20000; ++n) around(n + 0.49, 8);
+    around(0x1p50 - 0.5, 64);
+    around(1e15 + 0.5, 64);
+    around(1e15 + 0.4, 64);
     for (int e = -323; e <= 308; ++e) around(std::pow(10.0, e), 64);
     around(4.0, 64);
     around(0x1p53, 64);

@@ -1,10 +1,14 @@
 // The whole-number form's number found from the bits alone, for most values
-// below 2^53: there the integer part i and the fraction f of |x| are exact
-// in 64 bits. The form rounds first to 17 significant digits, which moves
-// such a value (at most 16 integer digits) by at most 0.05 and never below
-// i or i + 0.5 (both have 17 digits or fewer), then to the units, halves
-// away from zero, a dropped 4 rounding up only from 0.498 on. So f < 0.4
-// gives i and f >= 0.5 gives i + 1; the fractions between take the long way.
+// below 2^52: there the integer part i and the fraction f of |x| are exact
+// in 64 bits. The form rounds first to 17 significant digits, then to the
+// units, halves away from zero, where a dropped 4 counts as a 9 only when a 9
+// follows it and an 8 or a 9 after that (from 0.498 on). Both steps keep the
+// order of values, and the first keeps i + 0.5 as it is, and i + 0.49 too
+// for i below 10^15 (17 digits or fewer). So f >= 0.5 gives i + 1, and
+// f < 0.49 leaves a 4 with at most an 8 after it, or less than a 4, and gives
+// i; from 2^49 on (above 10^15 too) f is a multiple of 1/8, so f < 0.49 is
+// f <= 0.375, which the first step takes at most to i + 0.4. The fractions
+// from 0.49 to 0.5 take the long way.
 #pragma once
 
 #include <bit>
@@ -13,8 +17,8 @@
 #include "base/binary64.h"
 
 // The magnitude of the whole number that whole_real_text(x) writes; false
-// when it is not found this way (the fractions from 0.4 to 0.5, magnitudes
-// of 2^53 or more, infinities and NaNs).
+// when it is not found this way (the fractions from 0.49 to 0.5,
+// magnitudes of 2^52 or more, infinities and NaNs).
 inline bool small_whole_number(double x, std::uint64_t& whole)
 {
     using namespace binary64;
@@ -32,5 +36,8 @@ inline bool small_whole_number(double x, std::uint64_t& whole)
     // Without branches, as the fraction is as often above a half as below.
     const std::uint64_t half_or_more = f >> (shift - 1);
     whole = i + half_or_more;
-    return half_or_more != 0 || 5 * f < std::uint64_t{2} << shift; // f < 0.4; 5 × f < 2^63
+    // f < 0.49, in 128 bits: 100 × f < 49 × 2^shift.
+    const bool below = 100 * static_cast<unsigned __int128>(f) < static_cast<unsigned __int128>(49)
+                                                                     << shift;
+    return half_or_more != 0 || below;
 }

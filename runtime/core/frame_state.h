@@ -1,5 +1,9 @@
-// Process-wide state of the program frame. This file and frame_state.cpp own
-// every variable of it; everything else takes its inputs as arguments.
+// The process-wide state that the rooms above core share: the exit code, the
+// recorded run-time error, the I/O result, the failure in propagation, the
+// hooks and the bound of the frame walk, all defined in frame_state.cpp; the
+// types they are made of; and the settings of the reports. Other state lives
+// in the room that uses it (the channels in console/text_channel.cpp, for
+// one; see docs/architecture.md).
 #pragma once
 
 #include <cstdint>
@@ -65,5 +69,3 @@ extern std::uintptr_t stack_top;
 
 inline constexpr bool errors_to_stderr = true;
 inline constexpr int caller_dump_limit = 8;
-inline constexpr std::uint32_t default_fp_control = 0x1900;
-inline constexpr std::uint16_t default_x87_control = 0x1332;

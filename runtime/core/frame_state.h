@@ -67,5 +67,10 @@ extern report_unhandled_exception_hook report_unhandled_exception;
 // The highest address of the frames the walk may visit: the start-up code's frame.
 extern std::uintptr_t stack_top;
 
+// The report settings. The run-time error reports go to standard error when
+// errors_to_stderr is set, else to standard output. A report's callers are
+// at most 1 + caller_dump_limit lines on a stream on a standard handle, and
+// 1 + file_caller_dump_limit on a stream on any other handle.
 inline constexpr bool errors_to_stderr = true;
 inline constexpr int caller_dump_limit = 8;
+inline constexpr int file_caller_dump_limit = 256;

@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "core/frame_state.h"
 #include "frame/fp_control.h"
 
 namespace {

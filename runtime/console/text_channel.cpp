@@ -35,6 +35,11 @@ void open_standard_channels()
     open_channel(report_on_error, standard_handle(2), channel_mode::output);
 }
 
+TextChannel& report_channel(bool to_standard_error)
+{
+    return to_standard_error ? report_on_error : report_on_output;
+}
+
 void fill_buffer(TextChannel& channel)
 {
     const read_outcome outcome = system_read(channel.handle, channel.buffer, channel_buffer_size);

@@ -34,6 +34,11 @@ extern TextChannel error_output;
 extern TextChannel report_on_output; // the report stream on standard output
 extern TextChannel report_on_error;  // the report stream on standard error
 
+// The channel of the run-time error reports: report_on_error when
+// `to_standard_error`, else report_on_output. The reports pass the
+// errors_to_stderr setting.
+TextChannel& report_channel(bool to_standard_error = errors_to_stderr);
+
 void open_standard_channels();
 void open_channel(TextChannel& channel, system_handle handle, channel_mode mode);
 

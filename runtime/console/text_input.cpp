@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/short_text.h"
 #include "core/frame_state.h"
 #include "numbers/integer_token.h"
 #include "numbers/real_token.h"
@@ -23,7 +24,7 @@ std::uint8_t current(const TextChannel& channel)
     return channel.buffer[channel.pos];
 }
 
-} // namespace
+// The stages the reads are built from.
 
 bool prepare_read(TextChannel& channel)
 {
@@ -85,6 +86,8 @@ void collect_token(TextChannel& channel, short_text& token)
         if (current(channel) <= 32) return;
     }
 }
+
+} // namespace
 
 std::int64_t read_integer(TextChannel& channel)
 {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "base/short_text.h"
 #include "console/text_channel.h"
 
 inline constexpr std::uint8_t end_of_input_mark = 26;
@@ -12,9 +11,3 @@ inline constexpr std::uint8_t end_of_input_mark = 26;
 std::int64_t read_integer(TextChannel& channel);
 double read_real(TextChannel& channel);
 void skip_line(TextChannel& channel);
-
-// The stages the reads are built from.
-bool prepare_read(TextChannel& channel);
-bool next_char(TextChannel& channel, short_text* token);
-bool skip_blanks(TextChannel& channel);
-void collect_token(TextChannel& channel, short_text& token);

@@ -1,5 +1,9 @@
-// Process-wide state of the program frame. This file and frame_state.cpp own
-// every variable of it; everything else takes its inputs as arguments.
+// The process-wide state that the rooms above core share: the exit code, the
+// recorded run-time error, the I/O result, the failure in propagation, the
+// hooks and the bound of the frame walk, all defined in frame_state.cpp; the
+// types they are made of; and the settings of the reports. Other state lives
+// in the room that uses it (the channels in console/text_channel.cpp, for
+// one; see docs/architecture.md).
 #pragma once
 
 #include <cstdint>
@@ -63,7 +67,10 @@ extern report_unhandled_exception_hook report_unhandled_exception;
 // The highest address of the frames the walk may visit: the start-up code's frame.
 extern std::uintptr_t stack_top;
 
+// The report settings. The run-time error reports go to standard error when
+// errors_to_stderr is set, else to standard output. A report's callers are
+// at most 1 + caller_dump_limit lines on a stream on a standard handle, and
+// 1 + file_caller_dump_limit on a stream on any other handle.
 inline constexpr bool errors_to_stderr = true;
 inline constexpr int caller_dump_limit = 8;
-inline constexpr std::uint32_t default_fp_control = 0x1900;
-inline constexpr std::uint16_t default_x87_control = 0x1332;
+inline constexpr int file_caller_dump_limit = 256;

@@ -34,14 +34,15 @@ short_text unknown_error_message(std::uint16_t code)
     return text;
 }
 
-} // namespace
-
+// The message of a code of the I/O list; empty for any other code.
 std::string_view io_error_message(std::uint16_t code)
 {
     for (const io_error_row& row : io_errors)
         if (row.code == code) return row.message;
     return {};
 }
+
+} // namespace
 
 Exception* make_exception(std::uint16_t code, const fault_record& fault)
 {

@@ -62,6 +62,3 @@ DERIVED_EXCEPTION(EInvalidPointer, EHeapMemoryError);
 // table (201, 205, 207, 208), of the I/O list, or an EInOutError with the
 // message "Unknown Run-Time error : NNN". Null when no storage is left.
 Exception* make_exception(std::uint16_t code, const fault_record& fault);
-
-// The message of a code of the I/O list; empty for any other code.
-std::string_view io_error_message(std::uint16_t code);

@@ -55,7 +55,7 @@ void write_line(TextChannel& stream, std::string_view text)
 // Stops at the first failed write: the report is then lost, not the exit code.
 void report_exception(const propagation_record& record)
 {
-    TextChannel& stream = report_on_error;
+    TextChannel& stream = report_channel();
     short_text head;
     head.append("An unhandled exception occurred at $");
     append_address(head, record.address);

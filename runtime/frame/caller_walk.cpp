@@ -1,5 +1,7 @@
 #include "frame/caller_walk.h"
 
+#include <cstddef>
+
 #include "platform/platform.h"
 
 namespace {
@@ -51,22 +53,19 @@ int capture(capture_walk& walk, std::uintptr_t (&callers)[capture_limit])
 
 } // namespace
 
-void dump_callers(TextChannel& stream, const stack_frame* frame)
+int walk_callers(const stack_frame* frame, std::span<std::uintptr_t> callers)
 {
-    const bool standard = is_standard_handle(stream.handle);
-    const int limit = standard ? caller_dump_limit : 256;
     int count = 0;
-    if (frame == nullptr || !inside_stack(frame)) return;
-    for (;;) {
-        if (frame->return_address == 0) return;
-        write_text(stream, 0, format_backtrace_line(frame->return_address).view());
-        end_write_line(stream);
+    if (frame == nullptr || !inside_stack(frame)) return 0;
+    while (static_cast<std::size_t>(count) < callers.size()) {
+        if (frame->return_address == 0) break;
+        callers[count++] = frame->return_address;
         const auto* next = reinterpret_cast<const stack_frame*>(
             calling_frame(reinterpret_cast<std::uintptr_t>(frame)));
-        if (next == nullptr || next <= frame || !inside_stack(next)) return;
-        if (++count > limit) return;
+        if (next == nullptr || next <= frame || !inside_stack(next)) break;
         frame = next;
     }
+    return count;
 }
 
 int capture_callers(const stack_frame* frame, std::uintptr_t (&callers)[capture_limit])

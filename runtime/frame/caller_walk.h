@@ -2,16 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-#include "console/text_channel.h"
 #include "core/frame_state.h"
 
-// Follows the chain of frame pointers from `frame` and writes one back-trace
-// line per return address, starting with `frame`'s own, until an empty return
-// address or frame link, a link that is not further out or lies beyond the
-// stack's top, or the line that makes the count exceed the limit (8 on the
-// standard streams, 256 elsewhere).
-void dump_callers(TextChannel& stream, const stack_frame* frame);
+// Follows the chain of frame pointers from `frame` and records its return
+// addresses, starting with `frame`'s own, until an empty return address or
+// frame link, a link that is not further out or lies beyond the stack's top,
+// or `callers` is full. Returns the count recorded.
+int walk_callers(const stack_frame* frame, std::span<std::uintptr_t> callers);
 
 // Records up to 16 return addresses of the callers outward of `frame`,
 // starting with `frame`'s own return address, through the start-up code and

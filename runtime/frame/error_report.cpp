@@ -1,7 +1,23 @@
 #include "frame/error_report.h"
 
+#include <cstdint>
+#include <span>
+
 #include "core/backtrace_line.h"
 #include "frame/caller_walk.h"
+#include "platform/platform.h"
+
+namespace {
+
+void write_backtrace_lines(TextChannel& stream, std::span<const std::uintptr_t> addresses)
+{
+    for (const std::uintptr_t address : addresses) {
+        write_text(stream, 0, format_backtrace_line(address).view());
+        end_write_line(stream);
+    }
+}
+
+} // namespace
 
 void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t address)
 {
@@ -16,19 +32,26 @@ void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t a
     end_write_line(stream);
 }
 
+void write_callers(TextChannel& stream, const stack_frame* frame)
+{
+    static_assert(caller_dump_limit <= file_caller_dump_limit);
+    std::uintptr_t callers[1 + file_caller_dump_limit];
+    const int limit =
+        is_standard_handle(stream.handle) ? caller_dump_limit : file_caller_dump_limit;
+    const int count = walk_callers(frame, std::span(callers, 1 + limit));
+    write_backtrace_lines(stream, std::span(callers, count));
+}
+
 void write_run_time_error_report(TextChannel& stream)
 {
     write_report_head(stream, error_code, error_address);
-    dump_callers(stream, error_frame);
+    write_callers(stream, error_frame);
     end_write_line(stream);
 }
 
 void write_fault_report(TextChannel& stream, const propagation_record& record)
 {
     write_report_head(stream, record.fault_code, record.address);
-    for (int i = 0; i < record.caller_count; ++i) {
-        write_text(stream, 0, format_backtrace_line(record.callers[i]).view());
-        end_write_line(stream);
-    }
+    write_backtrace_lines(stream, std::span(record.callers, record.caller_count));
     end_write_line(stream);
 }

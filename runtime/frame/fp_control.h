@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The programs' control: invalid operation, zero divide and overflow trap, the
+// other conditions are masked; rounding to nearest.
+inline constexpr std::uint32_t default_fp_control = 0x1900;
+inline constexpr std::uint16_t default_x87_control = 0x1332;
+
 // Sets MXCSR (clearing its status flags with it) and the x87 control word.
 void set_fp_control(std::uint32_t mxcsr, std::uint16_t x87_control);
 std::uint32_t get_mxcsr();

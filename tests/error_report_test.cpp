@@ -1,0 +1,80 @@
+// The run-time error reports: the callers' lines and their limits.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+#include "console/text_channel.h"
+#include "core/frame_state.h"
+#include "frame/error_report.h"
+#include "frame_chain.h"
+
+namespace {
+
+// What was written to the reading end's pipe, once its writing ends are closed.
+std::string read_all(int reader)
+{
+    std::string written;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, static_cast<std::size_t>(n));
+    close(reader);
+    return written;
+}
+
+std::size_t count_lines(const std::string& written)
+{
+    std::size_t line_count = 0;
+    for (std::size_t at = 0; (at = written.find("\r\n", at)) != std::string::npos; at += 2)
+        ++line_count;
+    return line_count;
+}
+
+TEST(CallerLines, OnAStandardStreamAtMostNine)
+{
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const int saved_error = dup(2);
+    dup2(pipe_ends[1], 2);
+    TextChannel stream;
+    open_channel(stream, 2, channel_mode::output);
+    auto dump = [&](const stack_frame* frame) { write_callers(stream, frame); };
+    nest(30, dump);
+    dup2(saved_error, 2);
+    close(saved_error);
+    close(pipe_ends[1]);
+    const std::string written = read_all(pipe_ends[0]);
+    EXPECT_EQ(count_lines(written), 9u);
+    EXPECT_EQ(written.substr(0, 3), "  $");
+    EXPECT_EQ(written.find("\r\n"), 19u);
+}
+
+TEST(CallerLines, OnAnyOtherStreamAtMost257)
+{
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    TextChannel stream;
+    open_channel(stream, pipe_ends[1], channel_mode::output);
+    auto dump = [&](const stack_frame* frame) { write_callers(stream, frame); };
+    nest(300, dump);
+    close(pipe_ends[1]);
+    EXPECT_EQ(count_lines(read_all(pipe_ends[0])), 257u);
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST(CallerLines, NoneForFramesOutsideTheStack)
+{
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    TextChannel stream;
+    open_channel(stream, 987, channel_mode::output); // never written: nothing to write
+    write_callers(stream, reinterpret_cast<const stack_frame*>(stack_top + 64));
+    write_callers(stream, nullptr);
+    EXPECT_EQ(stream.pos, 0u);
+    EXPECT_EQ(io_result, 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Floating-point traps: the code of the raised conditions, the trap handler
+// and the control it restores.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/frame_state.h"
+#include "frame/fault.h"
+#include "frame/fp_control.h"
+
+namespace {
+
+TEST(FaultCodes, FirstConditionInTheFixedOrderDecides)
+{
+    struct code_case {
+        std::uint32_t conditions;
+        std::uint16_t code;
+    };
+    const code_case cases[] = {
+        {fp_flag_invalid, 207},
+        {fp_flag_zero_divide, 208},
+        {fp_flag_overflow, 205},
+        {fp_flag_denormal, 206},
+        {fp_flag_underflow, 206},
+        {fp_flag_precision, 207},
+        {fp_flag_overflow | fp_flag_precision, 205},
+        {fp_flag_zero_divide | fp_flag_overflow, 208},
+        {fp_flag_denormal | fp_flag_zero_divide, 206},
+        {fp_flag_invalid | fp_flag_denormal | fp_flag_overflow, 207},
+        {fp_flag_underflow | fp_flag_precision, 206},
+    };
+    for (const code_case& c : cases) EXPECT_EQ(fault_to_error_code(c.conditions), c.code);
+}
+
+volatile double huge_value = 1e300;
+volatile double zero_value = 0.0;
+volatile double one_value = 1.0;
+volatile double denormal_value = 1e-310;
+volatile double infinite_value = __builtin_inf();
+
+volatile double sink;
+
+// A leaf routine without a frame of its own, as the compiler makes them.
+__attribute__((noinline)) void multiply(double a, double b)
+{
+    sink = a * b;
+}
+__attribute__((noinline)) void divide(double a, double b)
+{
+    sink = a / b;
+}
+
+// Runs `operation` under the programs' floating-point control and returns
+// the code of the trap it raised (0 for none).
+template <class Operation> std::uint16_t trap_code(Operation operation)
+{
+    install_fault_handler();
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::uint16_t code = 0;
+    std::uint32_t control_after = 0;
+    set_fp_control(default_fp_control, default_x87_control);
+    try {
+        operation();
+    } catch (const failure_propagation&) {
+        code = pending_exception.fault_code;
+        control_after = get_mxcsr();
+        EXPECT_EQ(control_after, default_fp_control);
+    }
+    set_fp_control(0x1F80, 0x037F); // the masked defaults for the rest of the tests
+    return code;
+}
+
+TEST(FloatingPointTraps, TrappedConditionsGiveTheirCodes)
+{
+    EXPECT_EQ(trap_code([] { multiply(huge_value, huge_value); }), 205);
+    EXPECT_EQ(trap_code([] { multiply(infinite_value, zero_value); }), 207);
+    EXPECT_EQ(trap_code([] { divide(one_value, zero_value); }), 208);
+    EXPECT_EQ(trap_code([] { divide(zero_value, zero_value); }), 207);
+}
+
+TEST(FloatingPointTraps, MaskedConditionsDoNotTrapNorChangeTheCode)
+{
+    EXPECT_EQ(trap_code([] { multiply(denormal_value, denormal_value); }), 0);
+    EXPECT_EQ(trap_code([] { divide(one_value, 3.0); }), 0);
+    // A denormal operand leaves its sticky flag; the overflow after it is still 205.
+    EXPECT_EQ(trap_code([] {
+                  multiply(denormal_value, one_value);
+                  multiply(huge_value, huge_value);
+              }),
+              205);
+}
+
+TEST(FloatingPointTraps, ReportAddressIsTheFaultingInstructionInItsRoutine)
+{
+    trap_code([] { multiply(huge_value, huge_value); });
+    const auto start = reinterpret_cast<std::uintptr_t>(&multiply);
+    EXPECT_GE(pending_exception.address, start);
+    EXPECT_LT(pending_exception.address, start + 64);
+    EXPECT_GE(pending_exception.caller_count, 1);
+}
+
+} // namespace

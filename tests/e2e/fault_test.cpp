@@ -76,7 +76,8 @@ run_options closed_standard_error()
     return options;
 }
 
-run_options address_space_of(long bytes)
+// Used only where the address-space cases run (not under the sanitizers or wine).
+[[maybe_unused]] run_options address_space_of(long bytes)
 {
     run_options options;
     options.address_space_limit = bytes;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, address and undefined
-# behaviour sanitizers), makes their seed corpora, and runs each for a
-# bounded time. Exits non-zero when a fuzzer finds a crash, a leak or a
-# timeout; the input that caused it is left in the work folder.
+# Builds the fuzz targets through CMake with clang (-DFUZZ=ON in build-fuzz/:
+# libFuzzer, address and undefined behaviour sanitizers), makes their seed
+# corpora, and runs each for a bounded time. Exits non-zero when a fuzzer
+# finds a crash, a leak or a timeout; the input that caused it is left in the
+# work folder.
 #
 #   fuzz/run_fuzzers.sh [seconds per target] [work folder]
 set -euo pipefail
@@ -11,33 +12,13 @@ seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${2:-$(mktemp -d /tmp/fuzz.XXXXXX)}
 runtime="$top/runtime"
+build="$top/build-fuzz"
 mkdir -p "$work"
 "$top/scripts/setup.sh" --clang
 
-flags=(-std=c++20 -O1 -g -fconstexpr-steps=100000000 -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -I"$runtime")
-build() { # target, runtime sources...
-    local target=$1
-    shift
-    local sources=()
-    for file in "$@"; do sources+=("$runtime/$file"); done
-    clang++ "${flags[@]}" "$top/fuzz/$target.cpp" "${sources[@]}" -o "$work/$target"
-}
-
-conversion=(numbers/integer_token.cpp numbers/real_token.cpp numbers/decimal_to_binary.cpp)
-texts=(real_text/decimal_significand.cpp real_text/default_real_text.cpp
-       real_text/whole_real_text.cpp)
-channel=(console/text_input.cpp console/text_channel.cpp platform/linux/console_io.cpp
-         core/frame_state.cpp core/backtrace_line.cpp)
-reader=(backtrace/elf_image.cpp backtrace/pe_image.cpp backtrace/image_sections.cpp
-        backtrace/dwarf_abbrev.cpp backtrace/dwarf_units.cpp
-        backtrace/dwarf_line.cpp backtrace/debug_backtrace_line.cpp core/backtrace_line.cpp
-        core/frame_state.cpp platform/linux/loaded_images.cpp)
-build fuzz_tokens "${conversion[@]}"
-build fuzz_real_text "${texts[@]}"
-build fuzz_input_channel "${channel[@]}" "${conversion[@]}"
-build fuzz_debug_info "${reader[@]}"
-build fuzz_pe_image "${reader[@]}"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_ASM_COMPILER=clang -DFUZZ=ON >/dev/null
+cmake --build "$build"
 
 # Seeds for the tokens: the forms of the number syntax.
 mkdir -p "$work/seeds/fuzz_tokens"
@@ -68,19 +49,19 @@ printf '\n\n  2.5\r\x1a7\n' >> "$work/seeds/fuzz_input_channel/1"
 # Seeds for the debug-information reader: a fixture's debug information alone
 # (code and symbols removed) in several DWARF versions, followed by the file
 # address of one of its call sites.
-mkdir -p "$work/seeds/fuzz_debug_info" "$work/reader"
-objects=()
-for file in "${reader[@]}"; do
-    object="$work/reader/$(basename "${file%.cpp}").o"
-    g++ -std=c++20 -O2 -g0 -I"$runtime" -c "$runtime/$file" -o "$object"
-    objects+=("$object")
-done
+# The fixture links the run-time layer of a plain g++ build (build-fuzz/plain/).
+mkdir -p "$work/seeds/fuzz_debug_info"
+plain="$build/plain"
+cmake -S "$top" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_ASM_COMPILER=gcc -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$plain" --target runtime
 g++ -std=c++20 -O2 -g -shared -fPIC "$top/tests/fixtures/backtrace_library.cpp" \
     -o "$work/libbacktrace_fixture_library.so"
 for version in 5 4 2; do
     fixture="$work/fixture_dwarf$version"
     g++ -std=c++20 -O2 -gdwarf-$version -I"$runtime" "$top/tests/fixtures/backtrace_fixture.cpp" \
-        "${objects[@]}" "$work/libbacktrace_fixture_library.so" -Wl,-rpath,"$work" -ldl -o "$fixture"
+        "$plain/runtime/libruntime.a" "$work/libbacktrace_fixture_library.so" \
+        -Wl,-rpath,"$work" -ldl -o "$fixture"
     objcopy --only-keep-debug --remove-section=.symtab --remove-section=.strtab \
         --remove-section=.comment "$fixture" "$fixture.debug"
     "$fixture" sites | awk -F'\t' '$1 == "return" { print $5 }' | while read -r address; do
@@ -118,7 +99,7 @@ fi
 status=0
 for target in fuzz_tokens fuzz_real_text fuzz_input_channel fuzz_debug_info fuzz_pe_image; do
     mkdir -p "$work/corpus/$target"
-    if ! "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/$target-" -print_final_stats=1 \
         "$work/corpus/$target" "$work/seeds/$target" > "$work/$target.log" 2>&1; then
         echo "$target failed; its input is in $work" >&2

@@ -77,3 +77,12 @@ inline std::string exception_report(const std::string& class_and_message,
     return lines({"An unhandled exception occurred at $ADDRESS:", class_and_message}) +
            lines(program_lines) + plain_lines(start_up_and_platform_callers) + lines({""});
 }
+
+// Vestaro's run-time error report on standard error: the error's line and the
+// callers by the frame chain, the last of them the return into the start-up
+// code.
+inline std::string run_time_error_report(int code, std::initializer_list<std::string> program_lines)
+{
+    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS"}) +
+           lines(program_lines) + lines({plain_line, ""});
+}

@@ -1,5 +1,6 @@
-// Ormelin run as a process: the dialogue, its failures and the faults of its
-// surroundings, compared byte for byte (addresses masked).
+// Ormelin run as a process: the dialogue, its failures and the locale,
+// compared byte for byte (addresses masked). The faults of its surroundings
+// are in fault_test.cpp.
 #include <gtest/gtest.h>
 
 #include "expected_output.h"
@@ -18,8 +19,6 @@ const std::string prompts_b = prompt_rows_b + prompt_columns_b;
 
 // Where the reports point: the statements of Ormelin's routines.
 const std::string in_main_reading_rows = ormelin_at("main", "LIGA = static_cast");
-const std::string in_main_ending_first_prompt =
-    ormelin_at("main", "end_write(standard_output); check_io_result();", "nombre de lignes de A");
 const std::string in_saisie_reading = ormelin_at("SAISIE", "M[I][J] = read_real");
 const std::string in_saisie_sizing = ormelin_at("SAISIE", "set_length(M, L, C)");
 const std::string main_calling_saisie_a = ormelin_at("main", "SAISIE(A, LIGA, COLA)");
@@ -217,139 +216,5 @@ TEST(OrmelinLocale, CallersLocaleIsNotPassedOn)
     EXPECT_EQ(r.output, one_by_one_dialogue + lines({"Matrice", "1.0E+300   "}));
     EXPECT_EQ(r.exit_status, 0);
 }
-
-TEST(OrmelinFaults, FullOutputDeviceIsDiskFull)
-{
-    run_options options;
-    options.output = output_kind::dev_full;
-    const run_result r = run_program(ormelin, "1\n", options);
-    EXPECT_EQ(mask_addresses(r.error),
-              exception_report("EInOutError: Disk Full", {in_main_ending_first_prompt}));
-    EXPECT_EQ(r.exit_status, 217);
-}
-
-#ifndef UNDER_WINE
-// A file-size limit is the Linux host's: under wine it ends wine itself.
-// Standard output a regular file at its size limit, from the first write or
-// from the second prompt: the write fails (EFBIG), 101, not a signal.
-TEST(OrmelinFaults, OutputAtTheFileSizeLimitIsDiskFull)
-{
-    const std::string in_main_ending_second_prompt = ormelin_at(
-        "main", "end_write(standard_output); check_io_result();", "nombre de colonnes de A");
-    struct limit_case {
-        long limit;
-        std::string output;
-        std::string at;
-    };
-    const limit_case cases[] = {{0, "", in_main_ending_first_prompt},
-                                {24, prompt_rows_a, in_main_ending_second_prompt}};
-    for (const limit_case& c : cases) {
-        run_options options;
-        options.output = output_kind::regular_file;
-        options.file_size_limit = c.limit;
-        const run_result r = run_program(ormelin, "2\n0\n", options);
-        EXPECT_EQ(r.signal, 0) << c.limit;
-        EXPECT_EQ(r.output, c.output);
-        EXPECT_EQ(mask_addresses(r.error), exception_report("EInOutError: Disk Full", {c.at}));
-        EXPECT_EQ(r.exit_status, 217);
-    }
-}
-#endif
-
-TEST(OrmelinFaults, ClosedOutputPipeIsDiskFullNotASignal)
-{
-    run_options options;
-    options.output = output_kind::closed_pipe;
-    const run_result r = run_program(ormelin, "1\n", options);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(mask_addresses(r.error),
-              exception_report("EInOutError: Disk Full", {in_main_ending_first_prompt}));
-    EXPECT_EQ(r.exit_status, 217);
-}
-
-// The system's errors for reads of a closed standard input and of a folder,
-// translated: on Linux EBADF and EISDIR; wine reports both as
-// ERROR_INVALID_FUNCTION (1), which is the code of "Out of memory".
-#ifdef UNDER_WINE
-const std::string closed_input_error = "EOutOfMemory: Out of memory";
-const std::string folder_input_error = "EOutOfMemory: Out of memory";
-#else
-const std::string closed_input_error = "EInOutError: Invalid file handle";
-const std::string folder_input_error = "EInOutError: Access denied";
-#endif
-
-TEST(OrmelinFaults, ClosedInputIsAnInvalidHandle)
-{
-    run_options options;
-    options.input = input_kind::closed;
-    const run_result r = run_program(ormelin, "", options);
-    EXPECT_EQ(r.output, prompt_rows_a);
-    EXPECT_EQ(mask_addresses(r.error),
-              exception_report(closed_input_error, {in_main_reading_rows}));
-    EXPECT_EQ(r.exit_status, 217);
-}
-
-TEST(OrmelinFaults, DirectoryAsInputIsAccessDenied)
-{
-    run_options options;
-    options.input = input_kind::directory;
-    const run_result r = run_program(ormelin, "", options);
-    EXPECT_EQ(r.output, prompt_rows_a);
-    EXPECT_EQ(mask_addresses(r.error),
-              exception_report(folder_input_error, {in_main_reading_rows}));
-    EXPECT_EQ(r.exit_status, 217);
-}
-
-TEST(OrmelinFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
-{
-    run_options options;
-    options.close_standard_error = true;
-    const run_result r = run_program(ormelin, "abc\n", options);
-    EXPECT_EQ(r.output, prompt_rows_a);
-    EXPECT_EQ(r.exit_status, 217);
-}
-
-// wine cannot start under an address-space limit this low (see tests/wine/).
-#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
-// Storage beyond an address-space limit: run-time error 203 when A's rows,
-// a row of A, or B are sized, with everything written before it kept.
-TEST(OrmelinFaults, ExhaustedStorageIsOutOfMemory)
-{
-    run_options options;
-    options.address_space_limit = 512L << 20;
-    const run_result rows = run_program(ormelin, "100000000\n1\n", options);
-    EXPECT_EQ(rows.output, prompts_a);
-    EXPECT_EQ(mask_addresses(rows.error),
-              exception_report("EOutOfMemory: Out of memory",
-                               {plain_line, in_saisie_sizing, main_calling_saisie_a}));
-    EXPECT_EQ(rows.exit_status, 217);
-
-    const run_result columns = run_program(ormelin, "1\n100000000\n", options);
-    EXPECT_EQ(columns.output, prompts_a);
-    EXPECT_EQ(mask_addresses(columns.error),
-              exception_report("EOutOfMemory: Out of memory",
-                               {plain_line, plain_line, in_saisie_sizing, main_calling_saisie_a}));
-    EXPECT_EQ(columns.exit_status, 217);
-
-    const run_result second = run_program(ormelin, "1\n1\n1\n1\n100000000\n", options);
-    EXPECT_EQ(second.output, prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b);
-    EXPECT_EQ(second.exit_status, 217);
-}
-
-// Ten million rows of one element use up a 200 MiB address space row by row:
-// the report, which can then map nothing, still names the routines.
-TEST(OrmelinFaults, ReportAfterTheAddressSpaceIsUsedUpNamesTheRoutines)
-{
-    run_options options;
-    options.address_space_limit = 200L << 20;
-    const run_result r = run_program(ormelin, "10000000\n1\n", options);
-    EXPECT_EQ(r.output, prompts_a);
-    // The allocator, the row's sizing (plain), the matrix's return into SAISIE.
-    EXPECT_EQ(mask_addresses(r.error),
-              exception_report("EOutOfMemory: Out of memory",
-                               {plain_line, plain_line, in_saisie_sizing, main_calling_saisie_a}));
-    EXPECT_EQ(r.exit_status, 217);
-}
-#endif
 
 } // namespace

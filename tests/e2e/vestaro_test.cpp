@@ -1,5 +1,6 @@
-// Vestaro run as a process: the dialogue, the averages and every failure,
-// compared byte for byte (addresses masked).
+// Vestaro run as a process: the dialogue, the averages, its failures and its
+// traps, compared byte for byte (addresses masked). The faults of its
+// surroundings are in fault_test.cpp.
 #include <gtest/gtest.h>
 
 #include "expected_output.h"
@@ -25,8 +26,6 @@ std::string element_line(int index, const std::string& text)
 
 // Where the reports point: the statements of Vestaro's routines.
 const std::string in_main_reading_size = vestaro_at("main", "N = static_cast");
-const std::string in_main_ending_size_prompt =
-    vestaro_at("main", "end_write(standard_output); check_io_result();", "Taille du tableau");
 const std::string in_main_sizing = vestaro_at("main", "set_length(T, N)");
 const std::string in_saisie_reading = vestaro_at("SAISIE", "T[I] = read_real");
 const std::string main_calling_saisie = vestaro_at("main", "SAISIE(T);");
@@ -36,15 +35,6 @@ const std::string in_moyenne_summing = vestaro_at("MOYENNE", "SOMME = SOMME + T[
 const std::string in_moyenne_before_sum = vestaro_at("MOYENNE", "double SOMME = 0.0;");
 const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "return SOMME /");
 const std::string main_calling_moyenne = vestaro_at("main", "MOYENNE(T)");
-
-// The run-time error report on standard error: the error's line and the
-// callers by the frame chain, the last of them the return into the start-up
-// code.
-std::string error_report(int code, std::initializer_list<std::string> program_lines)
-{
-    return lines({"Runtime error " + std::to_string(code) + " at $ADDRESS"}) +
-           lines(program_lines) + lines({plain_line, ""});
-}
 
 // The report of a floating-point trap in MOYENNE, on standard output.
 std::string average_fault(int code, const std::string& in_moyenne)
@@ -124,18 +114,19 @@ const dialogue_case dialogue_cases[] = {
      "", 207},
     {"end_of_input_at_the_size", "",
      size_prompt + average_prompt + average_fault(207, in_moyenne_dividing), "", 207},
-    {"negative_size", "-1\n", size_prompt, error_report(201, {in_main_sizing}), 201},
-    {"size_wrapping_to_negative", "2147483648\n", size_prompt, error_report(201, {in_main_sizing}),
+    {"negative_size", "-1\n", size_prompt, run_time_error_report(201, {in_main_sizing}), 201},
+    {"size_wrapping_to_negative", "2147483648\n", size_prompt,
+     run_time_error_report(201, {in_main_sizing}), 201},
+    {"size_of_all_ones", "4294967295\n", size_prompt, run_time_error_report(201, {in_main_sizing}),
      201},
-    {"size_of_all_ones", "4294967295\n", size_prompt, error_report(201, {in_main_sizing}), 201},
-    {"invalid_size", "abc\n", size_prompt, error_report(106, {in_main_reading_size}), 106},
-    {"real_as_size", "3.0\n", size_prompt, error_report(106, {in_main_reading_size}), 106},
+    {"invalid_size", "abc\n", size_prompt, run_time_error_report(106, {in_main_reading_size}), 106},
+    {"real_as_size", "3.0\n", size_prompt, run_time_error_report(106, {in_main_reading_size}), 106},
     {"decimal_comma_element", "2\n1\n2,5\n", size_prompt + prompts(2),
-     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+     run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
     {"invalid_element", "1\n1e\n", size_prompt + prompts(1),
-     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+     run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
     {"element_at_end_of_input", "2\n1\n", size_prompt + prompts(2),
-     error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+     run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
 };
 
 class VestaroDialogue : public testing::TestWithParam<std::tuple<dialogue_case, input_kind>> {};
@@ -192,85 +183,5 @@ TEST(VestaroFaults, TrapInTheSumNamesMoyenne)
         }
     }
 }
-
-TEST(VestaroFaults, FullOutputDeviceIsDiskFull)
-{
-    run_options options;
-    options.output = output_kind::dev_full;
-    const run_result r = run_program(vestaro, "1\n", options);
-    EXPECT_EQ(mask_addresses(r.error), error_report(101, {in_main_ending_size_prompt}));
-    EXPECT_EQ(r.exit_status, 101);
-}
-
-#ifndef UNDER_WINE
-// A file-size limit is the Linux host's: under wine it ends wine itself.
-// Standard output a regular file at its size limit, from the first write or
-// from the first element's prompt: the write fails (EFBIG), 101, not a signal.
-TEST(VestaroFaults, OutputAtTheFileSizeLimitIsDiskFull)
-{
-    const std::string in_saisie_ending_prompt =
-        vestaro_at("SAISIE", "end_write(standard_output); check_io_result();");
-    struct limit_case {
-        long limit;
-        std::string output;
-        std::string report;
-    };
-    const limit_case cases[] = {
-        {0, "", error_report(101, {in_main_ending_size_prompt})},
-        {20, size_prompt, error_report(101, {in_saisie_ending_prompt, main_calling_saisie})}};
-    for (const limit_case& c : cases) {
-        run_options options;
-        options.output = output_kind::regular_file;
-        options.file_size_limit = c.limit;
-        const run_result r = run_program(vestaro, "1\n5\n", options);
-        EXPECT_EQ(r.signal, 0) << c.limit;
-        EXPECT_EQ(r.output, c.output);
-        EXPECT_EQ(mask_addresses(r.error), c.report);
-        EXPECT_EQ(r.exit_status, 101);
-    }
-}
-#endif
-
-// The code is the system's error for a read of a closed standard input:
-// EBADF on Linux, ERROR_INVALID_HANDLE (6) on Windows; wine reports
-// ERROR_INVALID_FUNCTION (1) instead.
-#ifdef UNDER_WINE
-constexpr int closed_input_code = 1;
-#else
-constexpr int closed_input_code = 6;
-#endif
-
-TEST(VestaroFaults, ClosedInputIsAnInvalidHandle)
-{
-    run_options options;
-    options.input = input_kind::closed;
-    const run_result r = run_program(vestaro, "", options);
-    EXPECT_EQ(r.output, size_prompt);
-    EXPECT_EQ(mask_addresses(r.error), error_report(closed_input_code, {in_main_reading_size}));
-    EXPECT_EQ(r.exit_status, closed_input_code);
-}
-
-TEST(VestaroFaults, ReportThatCannotBeWrittenKeepsTheExitStatus)
-{
-    run_options options;
-    options.close_standard_error = true;
-    const run_result r = run_program(vestaro, "-1\n", options);
-    EXPECT_EQ(r.output, size_prompt);
-    EXPECT_EQ(r.exit_status, 201);
-}
-
-// wine cannot start under an address-space limit this low (see tests/wine/).
-#if !defined(UNDER_SANITIZERS) && !defined(UNDER_WINE)
-TEST(VestaroFaults, ExhaustedStorageIs203)
-{
-    run_options options;
-    options.address_space_limit = 512L << 20;
-    const run_result r = run_program(vestaro, "2147483647\n", options);
-    EXPECT_EQ(r.output, size_prompt);
-    // The allocator's address, then main's call of the size-setting routine.
-    EXPECT_EQ(mask_addresses(r.error), error_report(203, {plain_line, in_main_sizing}));
-    EXPECT_EQ(r.exit_status, 203);
-}
-#endif
 
 } // namespace

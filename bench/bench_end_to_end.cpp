@@ -6,7 +6,9 @@
 //
 // Each iteration runs the program and then the replay; the iteration's time is
 // the program's wall time. Reported beside it: the replay's wall time, the
-// ratio of the two (the goal's measure), the program's CPU time in its own
+// ratio of the two (the goal's measure), the same for the replay making its
+// calls through the C library (lib_replay_ms, lib_ratio), which pays a slow
+// return after each call that the programs do not, the program's CPU time in its own
 // code (user) and in the kernel (system), and its peak resident size. The
 // inputs are written to files first, so that this process stays small: a
 // child's peak resident size counts what it inherited before it started.
@@ -165,16 +167,22 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
     run_options options;
     options.input_path = input.c_str();
     options.output = output_kind::dev_null;
-    double program_total = 0, replay_total = 0, user = 0, system = 0;
+    double program_total = 0, replay_total = 0, library_replay_total = 0, user = 0, system = 0;
     long peak = 0;
     for (auto _ : state) {
         run_result r, replay;
         const double program_wall = wall_seconds(program, options, r);
         const double replay_wall = wall_seconds(IO_REPLAY_PATH, options, replay);
+        setenv("IO_REPLAY_LIBRARY_CALLS", "1", 1);
+        run_result library_replay;
+        const double library_replay_wall = wall_seconds(IO_REPLAY_PATH, options, library_replay);
+        unsetenv("IO_REPLAY_LIBRARY_CALLS");
         state.SetIterationTime(program_wall);
-        if (r.exit_status != 0 || replay.exit_status != 0) state.SkipWithError("a run failed");
+        if (r.exit_status != 0 || replay.exit_status != 0 || library_replay.exit_status != 0)
+            state.SkipWithError("a run failed");
         program_total += program_wall;
         replay_total += replay_wall;
+        library_replay_total += library_replay_wall;
         user += r.user_seconds;
         system += r.system_seconds;
         peak = std::max(peak, r.peak_resident_kib);
@@ -182,6 +190,8 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
     const double runs = static_cast<double>(state.iterations());
     state.counters["replay_ms"] = 1e3 * replay_total / runs;
     state.counters["ratio"] = program_total / replay_total;
+    state.counters["lib_replay_ms"] = 1e3 * library_replay_total / runs;
+    state.counters["lib_ratio"] = program_total / library_replay_total;
     state.counters["user_s"] = user / runs;
     state.counters["system_s"] = system / runs;
     state.counters["peak_rss_MiB"] = peak / 1024.0;

@@ -2,10 +2,19 @@
 // a program again, in its order and with its sizes, and nothing else. Reads
 // come from standard input into one buffer; writes send zero bytes. The trace
 // (named by IO_REPLAY_TRACE) is loaded first with a few large reads.
+//
+// The calls are made as the programs make them on Linux x86-64, by the
+// system call instruction in the loop itself. Through the C library's
+// wrappers each call would be followed by a return, and on this machine the
+// first return after a system call costs about 85 ns: a floor made that way
+// lies about 100 ms above what the programs pay for the same calls. With
+// IO_REPLAY_LIBRARY_CALLS set it makes them that way, for comparison.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,12 +37,25 @@ int main()
     std::uint32_t largest = 1;
     for (const io_call_run& run : runs) largest = std::max(largest, run.byte_count);
     std::vector<char> buffer(largest);
+    const bool library_calls = std::getenv("IO_REPLAY_LIBRARY_CALLS") != nullptr;
     for (const io_call_run& run : runs) {
         for (std::uint32_t i = 0; i < run.repetitions; ++i) {
-            if (run.is_write)
-                (void)!write(run.descriptor, buffer.data(), run.byte_count);
-            else
-                (void)!read(0, buffer.data(), run.byte_count);
+            if (library_calls) {
+                if (run.is_write)
+                    (void)!write(run.descriptor, buffer.data(), run.byte_count);
+                else
+                    (void)!read(0, buffer.data(), run.byte_count);
+                continue;
+            }
+            const long number = run.is_write ? SYS_write : SYS_read;
+            const long descriptor = run.is_write ? run.descriptor : 0;
+            long result;
+            asm volatile("syscall"
+                         : "=a"(result)
+                         : "0"(number), "D"(descriptor), "S"(buffer.data()),
+                           "d"(std::uint64_t{run.byte_count})
+                         : "rcx", "r11", "memory");
+            (void)result;
         }
     }
     return 0;

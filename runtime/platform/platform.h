@@ -33,12 +33,15 @@ struct read_outcome {
     std::uint16_t error = 0; // translated failure, 0 when the read succeeded
 };
 
-// One read of up to `size` bytes. A closed writing end is the end of input;
-// any other failure delivers nothing and reports its run-time error number.
-read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size);
-
-// One write of `size` bytes; returns the count written, or -1 when it failed.
-std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size);
+// system_read(handle, buffer, size): one read of up to `size` bytes. A closed
+// writing end is the end of input; any other failure delivers nothing and
+// reports its run-time error number.
+// system_write(handle, bytes, size): one write of `size` bytes; returns the
+// count written, or -1 when it failed.
+// Both are declared, or defined inline, by the system's own console_calls.h,
+// which the build names (PLATFORM_CONSOLE_CALLS) and which includes no
+// operating-system header.
+#include PLATFORM_CONSOLE_CALLS
 
 // The platform's error number of a failed read to its run-time error number.
 std::uint16_t translate_system_error(int error_number);

@@ -1,7 +1,8 @@
 # Checks the layout rules of the sources (cmake -DSOURCE_DIR=... -P this file):
 # - outside runtime/platform/, the programs and the run-time layer include only
 #   the C++ standard library's headers and the compiler's vector intrinsics:
-#   no operating-system header;
+#   no operating-system header; so does each system's console_calls.h, which
+#   platform.h includes;
 # - runtime/ includes nothing of matrix/ or array/, and every quoted include
 #   of runtime/ names a file by its room ("console/text_channel.h");
 # - the rooms of runtime/ include each other without a cycle.
@@ -29,7 +30,8 @@ foreach(source IN LISTS sources)
     foreach(line IN LISTS includes)
         if(line MATCHES "<([^>]+)>")
             set(header "${CMAKE_MATCH_1}")
-            if(source MATCHES "^runtime/platform/")
+            # platform.h includes each system's console_calls.h everywhere.
+            if(source MATCHES "^runtime/platform/" AND NOT source MATCHES "/console_calls\\.h$")
                 continue()
             endif()
             if(NOT header IN_LIST standard_headers AND NOT header IN_LIST compiler_headers)

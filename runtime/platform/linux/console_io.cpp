@@ -18,19 +18,6 @@ void wait_until_ready(system_handle handle, short events)
     }
 }
 
-// The write system call itself, without the C library's wrapper: a write per
-// write statement makes this the programs' commonest call. Returns the bytes
-// written, or minus the error number.
-long raw_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
-{
-    long result;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "0"(long{SYS_write}), "D"(handle), "S"(bytes), "d"(std::uint64_t{size})
-                 : "rcx", "r11", "memory");
-    return result;
-}
-
 } // namespace
 
 system_handle standard_handle(int which)
@@ -43,34 +30,39 @@ bool is_standard_handle(system_handle handle)
     return handle >= 0 && handle <= 2;
 }
 
-read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size)
+static_assert(system_call_read == SYS_read && system_call_write == SYS_write);
+
+read_outcome system_read_after_failure(system_handle handle, std::uint8_t* buffer,
+                                       std::uint32_t size, long failure)
 {
     for (;;) {
-        const ssize_t n = read(static_cast<int>(handle), buffer, size);
-        if (n >= 0) return {static_cast<std::uint32_t>(n), 0};
-        const int failure = errno;
-        if (failure == EINTR) continue;
-        if (failure == EAGAIN || failure == EWOULDBLOCK) {
+        if (failure == -EINTR) {
+        } else if (failure == -EAGAIN || failure == -EWOULDBLOCK) {
             wait_until_ready(handle, POLLIN);
-            continue;
+        } else if (failure == -EPIPE || failure == -ECONNRESET) {
+            return {0, 0};
+        } else {
+            return {0, translate_system_error(static_cast<int>(-failure))};
         }
-        if (failure == EPIPE || failure == ECONNRESET) return {0, 0};
-        return {0, translate_system_error(failure)};
+        const long result = system_call(system_call_read, handle, buffer, size);
+        if (result >= 0) return {static_cast<std::uint32_t>(result), 0};
+        failure = result;
     }
 }
 
-std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size)
+std::int64_t system_write_after_failure(system_handle handle, const std::uint8_t* bytes,
+                                        std::uint32_t size, long failure)
 {
     for (;;) {
-        const long n = raw_write(handle, bytes, size);
-        if (n >= 0) [[likely]]
-            return n;
-        if (n == -EINTR) continue;
-        if (n == -EAGAIN || n == -EWOULDBLOCK) {
+        if (failure == -EINTR) {
+        } else if (failure == -EAGAIN || failure == -EWOULDBLOCK) {
             wait_until_ready(handle, POLLOUT);
-            continue;
+        } else {
+            return -1;
         }
-        return -1;
+        const long result = system_call(system_call_write, handle, bytes, size);
+        if (result >= 0) return result;
+        failure = result;
     }
 }
 

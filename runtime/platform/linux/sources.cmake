@@ -9,3 +9,5 @@ set(platform_sources
     platform/linux/process_exit.cpp
     platform/linux/storage_pages.cpp
 )
+# The console calls, inline or declared, that platform.h includes.
+set(platform_console_calls platform/linux/console_calls.h)

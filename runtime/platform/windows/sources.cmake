@@ -10,3 +10,5 @@ set(platform_sources
     platform/windows/numeric_locale.cpp
     platform/windows/process_exit.cpp
 )
+# The console calls, inline or declared, that platform.h includes.
+set(platform_console_calls platform/windows/console_calls.h)

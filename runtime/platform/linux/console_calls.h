@@ -1,0 +1,51 @@
+// The console's read and write on Linux x86-64, inline: the system call
+// instruction stands in the caller itself. On kernels that guard the return
+// stack against speculation, the first return after a system call is slow
+// (about 85 ns measured here, a sixth of a whole write to /dev/null), and a
+// write per write statement makes it the programs' commonest cost; inline,
+// there is no such return. Included by platform.h for every file, so it
+// includes no operating-system header: the call numbers are checked against
+// the system's own in console_io.cpp.
+#pragma once
+
+#if !defined(__x86_64__)
+#error "the Linux platform room is written for x86-64"
+#endif
+
+inline constexpr long system_call_read = 0;
+inline constexpr long system_call_write = 1;
+
+// One system call with three arguments; the result, or minus the error number.
+inline long system_call(long number, system_handle handle, const void* bytes, std::uint32_t size)
+{
+    long result;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "0"(number), "D"(handle), "S"(bytes), "d"(std::uint64_t{size})
+                 : "rcx", "r11", "memory");
+    return result;
+}
+
+// What follows a failed call, out of line: the retries after an interruption
+// or a busy non-blocking handle, and the translation of the error.
+read_outcome system_read_after_failure(system_handle handle, std::uint8_t* buffer,
+                                       std::uint32_t size, long failure);
+std::int64_t system_write_after_failure(system_handle handle, const std::uint8_t* bytes,
+                                        std::uint32_t size, long failure);
+
+inline read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size)
+{
+    const long result = system_call(system_call_read, handle, buffer, size);
+    if (result >= 0) [[likely]]
+        return {static_cast<std::uint32_t>(result), 0};
+    return system_read_after_failure(handle, buffer, size, result);
+}
+
+inline std::int64_t system_write(system_handle handle, const std::uint8_t* bytes,
+                                 std::uint32_t size)
+{
+    const long result = system_call(system_call_write, handle, bytes, size);
+    if (result >= 0) [[likely]]
+        return result;
+    return system_write_after_failure(handle, bytes, size, result);
+}

@@ -1,0 +1,6 @@
+// The console's read and write on Windows: calls of ReadFile and WriteFile,
+// out of line in console_io.cpp.
+#pragma once
+
+read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size);
+std::int64_t system_write(system_handle handle, const std::uint8_t* bytes, std::uint32_t size);

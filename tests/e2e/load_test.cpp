@@ -93,6 +93,24 @@ TEST(SlowReader, GetsEveryByte)
     EXPECT_EQ(slowly.exit_status, 0);
 }
 
+#ifndef UNDER_WINE
+// Handles left in non-blocking mode: a read before the input has come and a
+// write into a full pipe wait until the handle is ready, as blocking ones would.
+TEST(NonBlockingHandles, WaitAsBlockingOnesWould)
+{
+    const std::string matrices = matrices_input(150, 5, 150, 4);
+    run_options options;
+    options.input = input_kind::chunked_pipe;
+    options.output = output_kind::slow_pipe;
+    options.non_blocking = true;
+    const run_result normal = run_program(ormelin, matrices);
+    const run_result non_blocking = run_program(ormelin, matrices, options);
+    EXPECT_EQ(non_blocking.output, normal.output);
+    EXPECT_EQ(non_blocking.error, "");
+    EXPECT_EQ(non_blocking.exit_status, 0);
+}
+#endif
+
 TEST(ReportOnAFullDevice, KeepsTheExitStatus)
 {
     run_options options;

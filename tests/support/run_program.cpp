@@ -149,6 +149,9 @@ run_result run_program(const std::string& path, const std::string& input,
         else
             close(0);
         dup2(output_fd, 1);
+        if (options.non_blocking)
+            for (const int descriptor : {0, 1})
+                fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
         if (options.close_standard_error)
             close(2);
         else if (options.standard_error_to_dev_full)

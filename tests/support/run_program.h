@@ -26,6 +26,7 @@ struct run_options {
     // with input_kind::pipe the input is written only after it returns.
     std::function<void(int process)> at_first_output;
     int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
+    bool non_blocking = false;   // the child's standard input and output in non-blocking mode
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;

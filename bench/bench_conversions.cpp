@@ -30,8 +30,23 @@ std::string formatted(const char* format, auto... values)
     return buffer;
 }
 
-// Real tokens of one kind, or of all kinds in turn.
-enum class token_kind { short_decimal, seventeen_digits, exponent, long_digits, mix };
+// Real tokens of one kind, or of all kinds in turn (mix takes the first four
+// kinds); the last two are what programs that write %.6g and %.17g give.
+enum class token_kind {
+    short_decimal,
+    seventeen_digits,
+    exponent,
+    long_digits,
+    mix,
+    printf_6g,
+    printf_17g
+};
+
+// Uniform in (-limit, limit).
+double uniform(std::mt19937_64& random, double limit)
+{
+    return (std::ldexp(static_cast<double>(random() >> 11), -53) * 2 - 1) * limit;
+}
 
 std::string real_token(token_kind kind, std::mt19937_64& random)
 {
@@ -60,6 +75,10 @@ std::string real_token(token_kind kind, std::mt19937_64& random)
         }
         return t;
     }
+    case token_kind::printf_6g: // "-3.14159", "0.123457", "-1.2e-05"
+        return formatted("%.6g", uniform(random, 10));
+    case token_kind::printf_17g: // "-629835.83685197169"
+        return formatted("%.17g", uniform(random, 1e6));
     case token_kind::mix:
         break;
     }
@@ -68,7 +87,7 @@ std::string real_token(token_kind kind, std::mt19937_64& random)
 
 const std::vector<std::string>& real_tokens(token_kind kind)
 {
-    static std::vector<std::string> sets[5];
+    static std::vector<std::string> sets[7];
     std::vector<std::string>& tokens = sets[static_cast<int>(kind)];
     if (tokens.empty()) {
         std::mt19937_64 random(2024 + static_cast<int>(kind));
@@ -173,6 +192,8 @@ REAL_TOKEN_BENCHMARKS(short_decimal);
 REAL_TOKEN_BENCHMARKS(seventeen_digits);
 REAL_TOKEN_BENCHMARKS(exponent);
 REAL_TOKEN_BENCHMARKS(long_digits);
+REAL_TOKEN_BENCHMARKS(printf_6g);
+REAL_TOKEN_BENCHMARKS(printf_17g);
 
 // Integer tokens.
 

@@ -237,9 +237,8 @@ template <class token_words>
     return true;
 }
 
-} // namespace
-
-bool scan_decimal_real(std::string_view token, decimal_real& result)
+// The sign and the dispatch by length, for both entry points below.
+[[gnu::always_inline]] inline bool scan_decimal(std::string_view token, decimal_real& result)
 {
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -254,38 +253,40 @@ bool scan_decimal_real(std::string_view token, decimal_real& result)
     return true;
 }
 
+// "Inf" or "Nan" in any case, after an optional sign: the tokens that are no
+// decimal but still a real.
+bool parse_word(std::string_view token, double& value)
+{
+    const bool negative = !token.empty() && token.front() == '-';
+    if (!token.empty() && (negative || token.front() == '+')) token.remove_prefix(1);
+    if (is_word(token, "INF")) {
+        value = binary64::with_sign(negative, infinity_bits);
+        return true;
+    }
+    if (is_word(token, "NAN")) {
+        value = std::bit_cast<double>(nan_bits);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool scan_decimal_real(std::string_view token, decimal_real& result)
+{
+    return scan_decimal(token, result);
+}
+
 bool parse_real(std::string_view token, double& value)
 {
-    if (token.empty()) return false;
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    const bool negative = *p == '-';
-    p += negative || *p == '+' ? 1 : 0;
-    if (p == end) return false;
-    const char first = *p;
-    if (decimal_digit_value(first) > 9 && first != '.' && (first | 0x20) != 'e') {
-        const std::string_view word(p, static_cast<std::size_t>(end - p));
-        if (is_word(word, "INF")) {
-            value = binary64::with_sign(negative, infinity_bits);
-            return true;
-        }
-        if (is_word(word, "NAN")) {
-            value = std::bit_cast<double>(nan_bits);
-            return true;
-        }
-        return false;
-    }
-
     decimal_real decimal;
-    const bool valid = token.size() >= 8
-                           ? scan_unsigned(p, end, long_token_words(end), decimal)
-                           : scan_unsigned(p, end, short_token_words(token.data(), end), decimal);
-    if (!valid) return false;
+    if (!scan_decimal(token, decimal)) [[unlikely]]
+        return parse_word(token, value);
     if (decimal.significand == 0 || decimal.exponent == -exponent_limit)
-        value = binary64::with_sign(negative, 0);
+        value = binary64::with_sign(decimal.negative, 0);
     else if (decimal.exponent == exponent_limit)
-        value = binary64::with_sign(negative, infinity_bits);
+        value = binary64::with_sign(decimal.negative, infinity_bits);
     else
-        value = decimal_to_binary(decimal.significand, decimal.exponent, negative);
+        value = decimal_to_binary(decimal.significand, decimal.exponent, decimal.negative);
     return true;
 }

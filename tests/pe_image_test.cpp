@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backtrace/debug_backtrace_line.h"
+#include "backtrace/debug_sections.h"
 #include "backtrace/image_sections.h"
 #include "backtrace/pe_image.h"
 

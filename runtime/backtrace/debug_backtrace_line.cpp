@@ -2,7 +2,7 @@
 
 #include "backtrace/dwarf_line.h"
 #include "backtrace/dwarf_units.h"
-#include "backtrace/elf_image.h"
+#include "backtrace/image_debug_info.h"
 #include "backtrace/image_sections.h"
 #include "core/backtrace_line.h"
 #include "core/frame_state.h"

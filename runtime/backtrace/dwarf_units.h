@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "backtrace/byte_cursor.h"
+#include "backtrace/debug_sections.h"
 #include "backtrace/dwarf_abbrev.h"
-#include "backtrace/elf_image.h"
 
 inline constexpr std::uint64_t no_offset = ~std::uint64_t{0};
 

@@ -1,39 +1,7 @@
 #include "backtrace/image_sections.h"
 
+#include "backtrace/elf_image.h"
 #include "backtrace/pe_image.h"
-
-void keep_debug_section(std::string_view name, byte_span bytes, debug_sections& sections)
-{
-    struct named_section {
-        std::string_view name;
-        byte_span debug_sections::*member;
-    };
-    static constexpr named_section wanted[] = {
-        {".debug_info", &debug_sections::info},
-        {".debug_abbrev", &debug_sections::abbrev},
-        {".debug_aranges", &debug_sections::aranges},
-        {".debug_line", &debug_sections::line},
-        {".debug_str", &debug_sections::str},
-        {".debug_line_str", &debug_sections::line_str},
-        {".debug_str_offsets", &debug_sections::str_offsets},
-        {".debug_addr", &debug_sections::addr},
-        {".debug_rnglists", &debug_sections::rnglists},
-        {".debug_ranges", &debug_sections::ranges},
-    };
-    for (const named_section& s : wanted) {
-        if (s.name == name && (sections.*s.member).empty()) sections.*s.member = bytes;
-    }
-}
-
-bool read_debug_link_contents(byte_span bytes, debug_link& link)
-{
-    byte_cursor contents(bytes);
-    link.name = contents.read_cstring();
-    // The CRC follows at the next multiple of 4.
-    contents = contents.at((contents.offset() + 3) / 4 * 4);
-    link.crc = contents.read_u32();
-    return !contents.failed() && !link.name.empty();
-}
 
 namespace {
 
@@ -56,46 +24,4 @@ bool read_image_debug_link(byte_span file, debug_link& link)
 {
     if (starts_with_mz(file)) return read_pe_debug_link(file, link);
     return read_debug_link(file, link);
-}
-
-bool debug_file_path(std::string_view image_name, std::string_view link_name, int place,
-                     std::span<char> path)
-{
-    if (link_name.empty() || link_name.find_first_of("/\\") != std::string_view::npos) return false;
-    const std::size_t last_separator = image_name.find_last_of("/\\");
-    if (last_separator == std::string_view::npos) return false;
-    const std::string_view folder = image_name.substr(0, last_separator + 1); // with its separator
-    const std::string_view separator = folder.substr(last_separator);
-    if (place == 2 && folder.front() != '/') return false;
-
-    std::size_t length = 0;
-    bool fits = true;
-    auto add = [&](std::string_view part) {
-        if (!fits || part.size() >= path.size() - length) {
-            fits = false;
-            return;
-        }
-        for (char c : part) path[length++] = c;
-    };
-    if (path.empty()) return false;
-    switch (place) {
-    case 0:
-        add(folder);
-        break;
-    case 1:
-        add(folder);
-        add(".debug");
-        add(separator);
-        break;
-    case 2:
-        add("/usr/lib/debug");
-        add(folder);
-        break;
-    default:
-        return false;
-    }
-    add(link_name);
-    if (!fits) return false;
-    path[length] = 0;
-    return true;
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "backtrace/image_sections.h"
+#include "backtrace/debug_sections.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "backtrace/byte_cursor.h"
-#include "backtrace/elf_image.h"
+#include "backtrace/debug_sections.h"
 
 // The DWARF sections of the PE32+ file held in `file` and its ImageBase.
 // Long section names ("/123") are read from the COFF string table, as

@@ -1,6 +1,7 @@
 # The Linux platform room.
 set(platform_sources
     platform/linux/console_io.cpp
+    platform/linux/console_calls.cpp
     platform/linux/fp_traps.cpp
     platform/linux/call_stack.cpp
     platform/linux/call_main_routine.S

@@ -1,0 +1,54 @@
+// What the ELF and the PE/COFF readers share: the DWARF sections kept by
+// name, the contents of a .gnu_debuglink section and its CRC-32, the places
+// where a linked debug file is looked for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "backtrace/byte_cursor.h"
+
+// The DWARF sections of one image file; an absent section is empty.
+struct debug_sections {
+    byte_span info, abbrev, aranges, line;      // needed for any lookup
+    byte_span str, line_str, str_offsets, addr; // read when the forms refer to them
+    byte_span rnglists, ranges;                 // range lists of DWARF 5 and of 2 to 4
+
+    bool complete() const
+    {
+        return !info.empty() && !abbrev.empty() && !aranges.empty() && !line.empty();
+    }
+};
+
+// The contents of a .gnu_debuglink section: the debug file's name and the
+// CRC-32 of that file.
+struct debug_link {
+    std::string_view name;
+    std::uint32_t crc = 0;
+};
+
+// The CRC-32 of .gnu_debuglink (ISO 3309 polynomial, reflected, as in zlib).
+std::uint32_t debug_link_crc(byte_span bytes);
+
+// Keeps `bytes` as the section called `name` when that is one of the DWARF
+// sections read and the first section of that name.
+void keep_debug_section(std::string_view name, byte_span bytes, debug_sections& sections);
+
+// The contents of a .gnu_debuglink section: the file name ended by a zero
+// byte, padding to a multiple of 4, the CRC-32. False when they are cut short
+// or the name is empty.
+bool read_debug_link_contents(byte_span contents, debug_link& link);
+
+// The places where the debug file of a link is looked for, in this order:
+// the image's folder, its ".debug" subfolder, and the same folder under
+// /usr/lib/debug (for absolute POSIX paths only).
+inline constexpr int debug_file_places = 3;
+
+// The path of place `place` for the image named `image_name` and the debug
+// file `link_name`, zero-ended in `path`. A folder ends at the last '/' or
+// '\\' and the subfolder takes the same separator. False when the place does
+// not apply (no folder, a link name with a separator, /usr/lib/debug for a
+// path that is not an absolute POSIX one) or the path does not fit.
+bool debug_file_path(std::string_view image_name, std::string_view link_name, int place,
+                     std::span<char> path);

@@ -1,0 +1,104 @@
+#include "backtrace/image_debug_info.h"
+
+#include "backtrace/image_sections.h"
+#include "platform/platform.h"
+
+namespace {
+
+byte_span bytes_of(const mapped_file& file)
+{
+    return {file.data, file.size};
+}
+
+// The separate debug file named by the image called `image_name`, looked up
+// in the places of debug_file_path; only a file whose CRC-32 matches the link
+// is taken.
+bool map_linked_debug_file(const char* image_name, const debug_link& link, mapped_file& file,
+                           debug_sections& sections)
+{
+    for (int place = 0; place < debug_file_places; ++place) {
+        char candidate[max_path_length];
+        std::uint64_t file_base = 0;
+        if (!debug_file_path(image_name, link.name, place, candidate) || !map_file(candidate, file))
+            continue;
+        if (debug_link_crc(bytes_of(file)) == link.crc &&
+            read_image_debug_sections(bytes_of(file), sections, file_base) && sections.complete())
+            return true;
+        unmap_file(file);
+    }
+    sections = {};
+    return false;
+}
+
+// What one image gives: kept while the image stays among the last few looked up.
+struct image_record {
+    const void* key = nullptr;
+    std::uintptr_t load_bias = 0;
+    std::uint64_t file_base = 0; // the address the debug information gives the image's start
+    mapped_file file;            // the image's own file or its separate debug file
+    debug_sections sections;
+    bool usable = false;
+    bool kept = false; // never given up for another image
+};
+
+constexpr int cached_images = 4;
+image_record cache[cached_images];
+int next_record = 0;
+
+void load_image(const loaded_image& object, image_record& record)
+{
+    record.key = object.key;
+    record.load_bias = object.load_bias;
+    mapped_file image;
+    if (object.path == nullptr || !map_file(object.path, image)) return;
+    if (read_image_debug_sections(bytes_of(image), record.sections, record.file_base) &&
+        record.sections.complete()) {
+        record.file = image;
+        record.usable = true;
+        return;
+    }
+    // The debug file is looked for beside the image's name.
+    debug_link link;
+    if (object.name != nullptr && read_image_debug_link(bytes_of(image), link))
+        record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);
+    unmap_file(image);
+}
+
+// The record of the image that holds `address`, loaded when it is not
+// cached (in place of the oldest record not kept); null when no image holds it.
+image_record* find_record(std::uintptr_t address)
+{
+    loaded_image object;
+    if (!find_loaded_image(address, object)) return nullptr;
+    for (image_record& r : cache) {
+        if (r.key == object.key && r.load_bias == object.load_bias) return &r;
+    }
+    image_record* record = &cache[next_record];
+    for (int tried = 0; record->kept && tried < cached_images; ++tried) {
+        next_record = (next_record + 1) % cached_images;
+        record = &cache[next_record];
+    }
+    if (record->kept) return nullptr;
+    next_record = (next_record + 1) % cached_images;
+    unmap_file(record->file);
+    *record = {};
+    load_image(object, *record);
+    return record;
+}
+
+} // namespace
+
+void keep_image_debug_info(std::uintptr_t address)
+{
+    if (image_record* record = find_record(address)) record->kept = true;
+}
+
+bool find_image_debug_info(std::uintptr_t address, image_debug_info& info)
+{
+    info = {};
+    const image_record* record = find_record(address);
+    if (record == nullptr || !record->usable) return false;
+    info.sections = &record->sections;
+    info.load_bias = record->load_bias - record->file_base;
+    return true;
+}

@@ -149,27 +149,22 @@ std::string_view token_in_fill(const TextChannel& channel)
 double read_real(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0.0;
-    // Read in place when the token lies within the fill, as it nearly always
-    // does; what the stages would take is the same bytes.
-    if (const std::string_view in_fill = token_in_fill(channel); !in_fill.empty()) {
-        channel.pos = static_cast<std::uint32_t>(in_fill.data() + in_fill.size() -
+    // The token in place when it lies within the fill, as it nearly always
+    // does; otherwise the stages collect the same bytes, refilling as they go.
+    short_text collected;
+    std::string_view token = token_in_fill(channel);
+    if (!token.empty()) {
+        channel.pos = static_cast<std::uint32_t>(token.data() + token.size() -
                                                  reinterpret_cast<const char*>(channel.buffer));
-        double value = 0.0;
-        if (!parse_real(in_fill, value)) {
-            io_result = 106;
-            return 0.0;
-        }
-        return value;
-    }
-    short_text token;
-    if (skip_blanks(channel)) {
+    } else if (skip_blanks(channel)) {
         // Blanks or line ends were taken before the input ended: zero, no error.
         if (exhausted(channel)) return 0.0;
-        collect_token(channel, token);
+        collect_token(channel, collected);
+        token = collected.view();
     }
     // An empty token is invalid: the input ended, or the mark stood, first.
     double value = 0.0;
-    if (!parse_real(token.view(), value)) {
+    if (!parse_real(token, value)) {
         io_result = 106;
         return 0.0;
     }

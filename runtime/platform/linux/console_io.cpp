@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 system_handle standard_handle(int which)
 {

@@ -6,10 +6,10 @@
 // clang-format off
 #include <cstdint>
 
-#include "frame/dynamic_array.h"
+#include "storage/dynamic_array.h"
 #include "real_text/real_text.h"
-#include "frame/run_time_error.h"
-#include "frame/start_up.h"
+#include "failure/run_time_error.h"
+#include "start/start_up.h"
 #include "console/text_channel.h"
 #include "console/text_input.h"
 

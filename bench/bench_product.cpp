@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/frame_state.h"
-#include "frame/fp_control.h"
+#include "platform/fp_control.h"
 #include "matrix_product.h"
 
 #ifdef HAVE_OPENBLAS

@@ -11,9 +11,9 @@
 #include "console/text_input.h"
 #include "element_field.h"
 #include "exceptions/exception_layer.h"
-#include "frame/dynamic_array.h"
-#include "frame/run_time_error.h"
-#include "frame/start_up.h"
+#include "storage/dynamic_array.h"
+#include "failure/run_time_error.h"
+#include "start/start_up.h"
 #include "matrix_product.h"
 
 namespace program {

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <new>
 
-#include "frame/fp_control.h"
+#include "platform/fp_control.h"
 #include "matrix_product_kernels.h"
 
 namespace {

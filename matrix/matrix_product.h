@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/dynamic_array.h"
+#include "storage/dynamic_array.h"
 
 // Fills c, already sized `rows` by `columns`, with the product of a (`rows` by
 // `inner`) and b (`inner` by `columns`); c shares no row with a or b.

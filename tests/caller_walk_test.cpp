@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/frame_state.h"
-#include "frame/caller_walk.h"
+#include "callers/caller_walk.h"
 #include "frame_chain.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "frame/fp_control.h"
+#include "platform/fp_control.h"
 
 namespace {
 

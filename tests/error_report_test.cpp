@@ -8,7 +8,7 @@
 
 #include "console/text_channel.h"
 #include "core/frame_state.h"
-#include "frame/error_report.h"
+#include "failure/error_report.h"
 #include "frame_chain.h"
 
 namespace {

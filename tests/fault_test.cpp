@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/frame_state.h"
-#include "frame/fault.h"
-#include "frame/fp_control.h"
+#include "failure/fault.h"
+#include "platform/fp_control.h"
 
 namespace {
 

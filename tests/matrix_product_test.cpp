@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/frame_state.h"
-#include "frame/fault.h"
-#include "frame/fp_control.h"
+#include "failure/fault.h"
+#include "platform/fp_control.h"
 #include "matrix_product.h"
 
 namespace {

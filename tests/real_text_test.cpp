@@ -1,5 +1,5 @@
 // The two text forms of reals and the decimal significand under them.
-#include "frame/fp_control.h"
+#include "platform/fp_control.h"
 #include "real_text/decimal_significand.h"
 #include "real_text/real_text.h"
 #include "real_text_reference.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/dynamic_array.h"
+#include "storage/dynamic_array.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/frame_state.h"
 #include "exceptions/exception_classes.h"
 #include "exceptions/number_format.h"
-#include "frame/caller_walk.h"
+#include "callers/caller_walk.h"
 
 namespace {
 

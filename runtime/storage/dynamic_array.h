@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "frame/storage.h"
+#include "storage/storage.h"
 
 template <class T> class dynamic_array {
   public:

@@ -2,8 +2,8 @@
 #include "backtrace/debug_backtrace_line.h"
 #include "console/text_channel.h"
 #include "core/frame_state.h"
-#include "frame/fp_control.h"
-#include "frame/start_up.h"
+#include "platform/fp_control.h"
+#include "start/start_up.h"
 
 void initialise_modules(void (*initialise_exception_layer)())
 {

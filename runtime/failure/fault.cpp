@@ -1,8 +1,8 @@
-#include "frame/fault.h"
+#include "failure/fault.h"
 
 #include "core/frame_state.h"
-#include "frame/caller_walk.h"
-#include "frame/fp_control.h"
+#include "callers/caller_walk.h"
+#include "platform/fp_control.h"
 #include "platform/platform.h"
 
 std::uint16_t fault_to_error_code(std::uint32_t conditions)

@@ -1,10 +1,10 @@
-#include "frame/error_report.h"
+#include "failure/error_report.h"
 
 #include <cstdint>
 #include <span>
 
 #include "core/backtrace_line.h"
-#include "frame/caller_walk.h"
+#include "callers/caller_walk.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/caller_walk.h"
+#include "callers/caller_walk.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-#include "frame/storage.h"
+#include "storage/storage.h"
 
 #include <cstdlib>
 
-#include "frame/run_time_error.h"
+#include "failure/run_time_error.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "frame/run_time_error.h"
+#include "failure/run_time_error.h"
 
 #include <cstdlib>
 
 #include "console/text_channel.h"
-#include "frame/error_report.h"
+#include "failure/error_report.h"
 #include "platform/platform.h"
 
 __attribute__((noinline)) void check_io_result()

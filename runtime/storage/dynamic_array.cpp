@@ -1,9 +1,9 @@
 // Giving sequences and matrices their sizes, with the size checks.
 #include <type_traits>
 
-#include "frame/dynamic_array.h"
-#include "frame/run_time_error.h"
-#include "frame/storage.h"
+#include "storage/dynamic_array.h"
+#include "failure/run_time_error.h"
+#include "storage/storage.h"
 #include "platform/platform.h"
 
 // The bytes of an empty row are all zero (a null pointer and a length of 0),

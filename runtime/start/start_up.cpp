@@ -1,11 +1,11 @@
 // The process entry of both programs and the outermost handler.
-#include "frame/start_up.h"
+#include "start/start_up.h"
 
 #include "console/text_channel.h"
 #include "core/frame_state.h"
-#include "frame/error_report.h"
-#include "frame/fault.h"
-#include "frame/run_time_error.h"
+#include "failure/error_report.h"
+#include "failure/fault.h"
+#include "failure/run_time_error.h"
 #include "platform/platform.h"
 
 namespace {

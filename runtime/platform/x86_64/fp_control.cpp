@@ -1,4 +1,4 @@
-#include "frame/fp_control.h"
+#include "platform/fp_control.h"
 
 void set_fp_control(std::uint32_t mxcsr, std::uint16_t x87_control)
 {

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_state.h"
-#include "platform/fp_control.h"
 #include "matrix_product.h"
+#include "platform/fp_control.h"
 
 #ifdef HAVE_OPENBLAS
 #include <cblas.h>

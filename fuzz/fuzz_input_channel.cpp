@@ -12,7 +12,7 @@
 
 #include "console/text_channel.h"
 #include "console/text_input.h"
-#include "core/frame_state.h"
+#include "core/io_result.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/fp_control.h"
 #include "matrix_product_kernels.h"
+#include "platform/fp_control.h"
 
 namespace {
 
@@ -48,11 +48,6 @@ kernel_shape shape_of(product_kernel kernel)
 std::int32_t round_up(std::int32_t count, std::int32_t step)
 {
     return (count + step - 1) / step * step;
-}
-
-void load_mxcsr(std::uint32_t value)
-{
-    asm volatile("ldmxcsr %0" : : "m"(value) : "memory");
 }
 
 // The conditions raised since the flags were last cleared.
@@ -224,18 +219,18 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     // Every condition masked, its flag cleared; rounding and the rest kept.
     const std::uint32_t caller_control = get_mxcsr();
     const std::uint32_t traps = ~(caller_control >> mxcsr_mask_shift) & fp_flags_all;
-    load_mxcsr((caller_control | fp_flags_all << mxcsr_mask_shift) & ~fp_flags_all);
+    set_mxcsr((caller_control | fp_flags_all << mxcsr_mask_shift) & ~fp_flags_all);
 
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 
     const std::uint32_t raised = raised_conditions();
     ::operator delete (storage, std::align_val_t{panel_alignment});
     if (raised & traps) {
-        load_mxcsr(caller_control);
+        set_mxcsr(caller_control);
         return false;
     }
     // What the plain loop leaves: the masked conditions' flags that it raised.
-    load_mxcsr(caller_control | raised);
+    set_mxcsr(caller_control | raised);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 
-#include "core/frame_state.h"
 #include "callers/caller_walk.h"
 #include "frame_chain.h"
 

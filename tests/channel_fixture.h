@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/frame_state.h"
 #include "console/text_channel.h"
+#include "core/io_result.h"
 
 class InputFills : public testing::Test {
   protected:

@@ -19,7 +19,6 @@
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
 #include "core/backtrace_line.h"
-#include "core/frame_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "console/text_channel.h"
-#include "core/frame_state.h"
 #include "failure/error_report.h"
+#include "failure/failure_state.h"
 #include "frame_chain.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/frame_state.h"
+#include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "platform/fp_control.h"
 

@@ -1,7 +1,7 @@
 // A chain of frames of a chosen depth, for the tests of the caller walks.
 #pragma once
 
-#include "core/frame_state.h"
+#include "callers/caller_walk.h"
 
 // A chain of `depth` frames, then `at_bottom` with the innermost frame.
 template <class Bottom> __attribute__((noinline)) void nest(int depth, Bottom& at_bottom)

@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/frame_state.h"
+#include "failure/failure_state.h"
 #include "failure/fault.h"
-#include "platform/fp_control.h"
 #include "matrix_product.h"
+#include "platform/fp_control.h"
 
 namespace {
 

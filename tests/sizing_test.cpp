@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "storage/dynamic_array.h"
 #include "platform/platform.h"
+#include "storage/dynamic_array.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/text_channel.h"
-#include "core/frame_state.h"
+#include "core/io_result.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "backtrace/image_debug_info.h"
 #include "backtrace/image_sections.h"
 #include "core/backtrace_line.h"
-#include "core/frame_state.h"
 
 namespace {
 

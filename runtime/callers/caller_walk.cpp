@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+std::uintptr_t stack_top = 0;
+
 namespace {
 
 bool inside_stack(const stack_frame* frame)

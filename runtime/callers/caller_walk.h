@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <span>
 
-#include "core/frame_state.h"
+// One frame of the frame chain (see calling_frame in platform/platform.h):
+// the saved frame pointer of the caller and the return address into it.
+struct stack_frame {
+    const stack_frame* link;
+    std::uintptr_t return_address;
+};
+
+// The highest address of the frames the walk may visit: the start-up code's
+// frame, set by the process entry.
+extern std::uintptr_t stack_top;
+
+inline constexpr int capture_limit = 16;
 
 // Follows the chain of frame pointers from `frame` and records its return
 // addresses, starting with `frame`'s own, until an empty return address or

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/short_text.h"
-#include "core/frame_state.h"
+#include "core/io_result.h"
 #include "platform/platform.h"
 
 TextChannel standard_input;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/digit_words.h"
-#include "core/frame_state.h"
+#include "core/io_result.h"
 #include "platform/platform.h"
 
 inline constexpr std::uint32_t channel_buffer_size = 256;
@@ -33,6 +33,10 @@ extern TextChannel standard_output;
 extern TextChannel error_output;
 extern TextChannel report_on_output; // the report stream on standard output
 extern TextChannel report_on_error;  // the report stream on standard error
+
+// The run-time error reports go to standard error when errors_to_stderr is
+// set, else to standard output.
+inline constexpr bool errors_to_stderr = true;
 
 // The channel of the run-time error reports: report_on_error when
 // `to_standard_error`, else report_on_output. The reports pass the

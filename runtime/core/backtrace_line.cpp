@@ -13,3 +13,5 @@ short_text plain_backtrace_line(std::uintptr_t address)
     append_address(line, address);
     return line;
 }
+
+backtrace_line_maker format_backtrace_line = plain_backtrace_line;

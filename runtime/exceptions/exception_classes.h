@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/short_text.h"
-#include "core/frame_state.h"
+#include "failure/failure_state.h"
 
 class Exception {
   public:

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "callers/caller_walk.h"
 #include "console/text_channel.h"
 #include "core/backtrace_line.h"
-#include "core/frame_state.h"
+#include "core/io_result.h"
 #include "exceptions/exception_classes.h"
 #include "exceptions/number_format.h"
-#include "callers/caller_walk.h"
+#include "failure/failure_state.h"
 
 namespace {
 

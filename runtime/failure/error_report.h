@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/text_channel.h"
-#include "core/frame_state.h"
+#include "failure/failure_state.h"
 
 // "Runtime error N at $ADDR", the address's back-trace line, the callers
 // from error_frame, an empty line.

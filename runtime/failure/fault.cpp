@@ -1,7 +1,7 @@
 #include "failure/fault.h"
 
-#include "core/frame_state.h"
 #include "callers/caller_walk.h"
+#include "failure/failure_state.h"
 #include "platform/fp_control.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "core/frame_state.h"
+#include "core/io_result.h"
+#include "failure/failure_state.h"
 #include "platform/platform.h"
 
 // Returns when io_result is 0; otherwise clears it and stops with its code,

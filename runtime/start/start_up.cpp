@@ -2,8 +2,8 @@
 #include "start/start_up.h"
 
 #include "console/text_channel.h"
-#include "core/frame_state.h"
 #include "failure/error_report.h"
+#include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "failure/run_time_error.h"
 #include "platform/platform.h"

@@ -1,10 +1,10 @@
 // Giving sequences and matrices their sizes, with the size checks.
 #include <type_traits>
 
-#include "storage/dynamic_array.h"
 #include "failure/run_time_error.h"
-#include "storage/storage.h"
 #include "platform/platform.h"
+#include "storage/dynamic_array.h"
+#include "storage/storage.h"
 
 // The bytes of an empty row are all zero (a null pointer and a length of 0),
 // so a table of rows in zeroed storage holds empty rows as it comes: sizing

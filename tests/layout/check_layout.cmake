@@ -2,10 +2,14 @@
 # - outside runtime/platform/, the programs and the run-time layer include only
 #   the C++ standard library's headers and the compiler's vector intrinsics:
 #   no operating-system header; so does each system's console_calls.h, which
-#   platform.h includes;
+#   the console room's header includes;
 # - runtime/ includes nothing of matrix/ or array/, and every quoted include
 #   of runtime/ names a file by its room ("console/text_channel.h");
-# - the rooms of runtime/ include each other without a cycle.
+# - each room of runtime/ includes only rooms below it in `room_order`, and
+#   every room is in that order;
+# - the platform room's own headers beside platform.h are seen only where they
+#   serve: the console calls by the console room, the error translation by
+#   the platform room itself.
 cmake_minimum_required(VERSION 3.25)
 
 set(standard_headers
@@ -15,6 +19,13 @@ set(standard_headers
     new numeric optional ranges ratio span string string_view system_error tuple
     type_traits typeinfo utility variant vector)
 set(compiler_headers emmintrin.h immintrin.h)
+
+# The rooms of runtime/ from the top down (docs/architecture.md).
+set(room_order exceptions start storage failure callers backtrace console core real_text numbers
+    base platform)
+# Headers of the platform room and the only rooms besides platform that may include them.
+set(console_calls_rooms console)
+set(system_error_rooms "")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
     ${SOURCE_DIR}/runtime/*.h ${SOURCE_DIR}/runtime/*.cpp
@@ -30,7 +41,7 @@ foreach(source IN LISTS sources)
     foreach(line IN LISTS includes)
         if(line MATCHES "<([^>]+)>")
             set(header "${CMAKE_MATCH_1}")
-            # platform.h includes each system's console_calls.h everywhere.
+            # Each system's console_calls.h reaches the console room's users.
             if(source MATCHES "^runtime/platform/" AND NOT source MATCHES "/console_calls\\.h$")
                 continue()
             endif()
@@ -51,42 +62,34 @@ foreach(source IN LISTS sources)
             if(NOT target_room STREQUAL room)
                 list(APPEND room_edges "${room}>${target_room}")
             endif()
+            if(header STREQUAL "platform/console_calls.h"
+               AND NOT room IN_LIST console_calls_rooms AND NOT room STREQUAL "platform")
+                list(APPEND faults "${source}: only the console room includes \"${header}\"")
+            endif()
+            if(header STREQUAL "platform/system_error.h"
+               AND NOT room IN_LIST system_error_rooms AND NOT room STREQUAL "platform")
+                list(APPEND faults "${source}: only the platform room includes \"${header}\"")
+            endif()
         endif()
     endforeach()
 endforeach()
 
-# A room is placed once every room it includes is placed; the rooms that are
-# never placed lie on a cycle.
+# Every room is in the order, and every include between rooms goes down it.
+file(GLOB room_folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/runtime ${SOURCE_DIR}/runtime/*)
+foreach(folder IN LISTS room_folders)
+    if(IS_DIRECTORY ${SOURCE_DIR}/runtime/${folder} AND NOT folder IN_LIST room_order)
+        list(APPEND faults "runtime/${folder}/ is a room that room_order does not place")
+    endif()
+endforeach()
 list(REMOVE_DUPLICATES room_edges)
-set(rooms "")
 foreach(edge IN LISTS room_edges)
     string(REPLACE ">" ";" pair "${edge}")
-    list(APPEND rooms ${pair})
-endforeach()
-list(REMOVE_DUPLICATES rooms)
-set(placed "")
-set(progress TRUE)
-while(progress)
-    set(progress FALSE)
-    foreach(room IN LISTS rooms)
-        if(room IN_LIST placed)
-            continue()
-        endif()
-        set(ready TRUE)
-        foreach(edge IN LISTS room_edges)
-            if(edge MATCHES "^${room}>(.*)$" AND NOT CMAKE_MATCH_1 IN_LIST placed)
-                set(ready FALSE)
-            endif()
-        endforeach()
-        if(ready)
-            list(APPEND placed ${room})
-            set(progress TRUE)
-        endif()
-    endforeach()
-endwhile()
-foreach(room IN LISTS rooms)
-    if(NOT room IN_LIST placed)
-        list(APPEND faults "runtime/${room}/ is on a cycle of rooms that include each other, or includes one that is")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    list(FIND room_order "${from}" from_place)
+    list(FIND room_order "${to}" to_place)
+    if(from_place GREATER_EQUAL 0 AND to_place GREATER_EQUAL 0 AND NOT to_place GREATER from_place)
+        list(APPEND faults "runtime/${from}/ includes runtime/${to}/, which is not below it")
     endif()
 endforeach()
 
@@ -94,5 +97,5 @@ if(faults)
     list(JOIN faults "\n" report)
     message(FATAL_ERROR "${report}")
 endif()
-list(JOIN placed " < " order)
-message(STATUS "rooms from the bottom: ${order}")
+list(JOIN room_order " > " order)
+message(STATUS "rooms from the top: ${order}")

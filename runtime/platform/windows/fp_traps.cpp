@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "platform/fp_control.h"
+
 extern "C" void fp_trap_entry();
 
 namespace {
@@ -19,8 +21,6 @@ trap_state delivered_state;
 // instruction, so that the unwinder and the C++ run-time, which look up the
 // byte before a return address, find the faulting instruction itself.
 DWORD64 delivered_return = 0;
-
-constexpr std::uint32_t status_flags = 0x3F;
 
 bool trap_kind_of(DWORD code, trap_kind& kind)
 {
@@ -58,9 +58,9 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception)
         state.x87_status = context.FltSave.StatusWord;
         state.x87_control = context.FltSave.ControlWord;
         // The raised flags are cleared, so that execution can continue.
-        context.MxCsr &= ~status_flags;
-        context.FltSave.MxCsr &= ~status_flags;
-        context.FltSave.StatusWord &= ~status_flags;
+        context.MxCsr &= ~fp_flags_all;
+        context.FltSave.MxCsr &= ~fp_flags_all;
+        context.FltSave.StatusWord &= ~fp_flags_all;
     }
     delivered_state = state;
     delivered_return = context.Rip + 1;

@@ -13,3 +13,8 @@ std::uint32_t get_mxcsr()
     asm volatile("stmxcsr %0" : "=m"(mxcsr));
     return mxcsr;
 }
+
+void set_mxcsr(std::uint32_t mxcsr)
+{
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+}

@@ -1,28 +1,13 @@
-// The process-wide state that the rooms above core share: the exit code, the
-// recorded run-time error, the I/O result, the failure in propagation, the
-// hooks and the bound of the frame walk, all defined in frame_state.cpp; the
-// types they are made of; and the settings of the reports. Other state lives
-// in the room that uses it (the channels in console/text_channel.cpp, for
-// one; see docs/architecture.md).
+// The state of a failure: the recorded run-time error, the exit code, the
+// failure in propagation and its records, the exception layer's hooks, and
+// the settings of the reports' callers; defined in failure_state.cpp.
 #pragma once
 
 #include <cstdint>
 
-#include "base/short_text.h"
+#include "callers/caller_walk.h"
 
 class Exception;
-
-// Turns one code address into one back-trace line of at most 255 characters.
-using backtrace_line_maker = short_text (*)(std::uintptr_t address);
-
-// One frame of the frame chain (see calling_frame in platform/platform.h):
-// the saved frame pointer of the caller and the return address into it.
-struct stack_frame {
-    const stack_frame* link;
-    std::uintptr_t return_address;
-};
-
-inline constexpr int capture_limit = 16;
 
 // The processor's account of a floating-point trap.
 struct fault_record {
@@ -56,21 +41,14 @@ extern std::int32_t exit_code;
 extern std::uint16_t error_code;
 extern std::uintptr_t error_address; // 0: no run-time error recorded
 extern const stack_frame* error_frame;
-extern constinit thread_local std::uint16_t io_result;
 extern constinit thread_local propagation_record pending_exception;
 
-extern backtrace_line_maker format_backtrace_line;
 extern error_to_exception_hook error_to_exception;
 extern fault_to_exception_hook fault_to_exception;
 extern report_unhandled_exception_hook report_unhandled_exception;
 
-// The highest address of the frames the walk may visit: the start-up code's frame.
-extern std::uintptr_t stack_top;
-
-// The report settings. The run-time error reports go to standard error when
-// errors_to_stderr is set, else to standard output. A report's callers are
-// at most 1 + caller_dump_limit lines on a stream on a standard handle, and
-// 1 + file_caller_dump_limit on a stream on any other handle.
-inline constexpr bool errors_to_stderr = true;
+// A report's callers are at most 1 + caller_dump_limit lines on a stream on
+// a standard handle, and 1 + file_caller_dump_limit on a stream on any other
+// handle.
 inline constexpr int caller_dump_limit = 8;
 inline constexpr int file_caller_dump_limit = 256;

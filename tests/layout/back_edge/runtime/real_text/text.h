@@ -1,0 +1,2 @@
+// A room above numbers/ in the order.
+#pragma once

@@ -7,10 +7,7 @@ set(platform_sources
     platform/linux/call_main_routine.S
     platform/linux/loaded_images.cpp
     platform/linux/numeric_locale.cpp
-    platform/linux/process_exit.cpp
     platform/linux/storage_pages.cpp
-    # the processor's floating-point control, the same on every system
-    platform/x86_64/fp_control.cpp
 )
 # The console calls, inline or declared, that platform.h includes.
 set(platform_console_calls platform/linux/console_calls.h)

@@ -8,9 +8,6 @@ set(platform_sources
     platform/windows/loaded_images.cpp
     platform/windows/storage_pages.cpp
     platform/windows/numeric_locale.cpp
-    platform/windows/process_exit.cpp
-    # the processor's floating-point control, the same on every system
-    platform/x86_64/fp_control.cpp
 )
 # The console calls, inline or declared, that platform.h includes.
 set(platform_console_calls platform/windows/console_calls.h)

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "backtrace/debug_backtrace_line.h"
 #include "backtrace/elf_image.h"
+#include "backtrace/source_position.h"
 #include "exact_copy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "backtrace/debug_backtrace_line.h"
 #include "backtrace/pe_image.h"
+#include "backtrace/source_position.h"
 
 namespace {
 

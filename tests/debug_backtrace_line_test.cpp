@@ -18,6 +18,7 @@
 #include "backtrace/dwarf_line.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
+#include "backtrace/source_position.h"
 #include "core/backtrace_line.h"
 
 namespace {

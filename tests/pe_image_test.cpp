@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "backtrace/debug_backtrace_line.h"
 #include "backtrace/debug_sections.h"
 #include "backtrace/image_sections.h"
 #include "backtrace/pe_image.h"
+#include "backtrace/source_position.h"
 
 namespace {
 

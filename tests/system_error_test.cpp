@@ -3,20 +3,39 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace {
 
-TEST(SystemErrors, TranslateToIoResults)
+TEST(SystemErrors, TranslatedByTheTable)
 {
-    EXPECT_EQ(translate_system_error(EBADF), 6);
-    EXPECT_EQ(translate_system_error(EACCES), 5);
-    EXPECT_EQ(translate_system_error(EPERM), 5);
-    EXPECT_EQ(translate_system_error(EISDIR), 5);
-    EXPECT_EQ(translate_system_error(ENOSPC), 101);
-    EXPECT_EQ(translate_system_error(ENOENT), 2);
-    EXPECT_EQ(translate_system_error(EIO), 162);
-    EXPECT_EQ(translate_system_error(EINVAL), EINVAL);
+    struct translation {
+        int system_error;
+        std::uint16_t code;
+    };
+    const translation cases[] = {
+        {ENOENT, 2},
+        {ENAMETOOLONG, 3},
+        {EMFILE, 4},
+        {ENFILE, 4},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EISDIR, 5},
+        {EEXIST, 5},
+        {ENOTEMPTY, 5},
+        {EROFS, 5},
+        {EBADF, 6},
+        {ENOSPC, 101},
+        {EDQUOT, 101},
+        {EFBIG, 101},
+        {EIO, 162},
+        // every other number as itself
+        {EINVAL, EINVAL},
+        {ENOTTY, ENOTTY},
+        {EAGAIN, EAGAIN},
+    };
+    for (const translation& c : cases)
+        EXPECT_EQ(translate_system_error(c.system_error), c.code) << c.system_error;
 }
 
 } // namespace

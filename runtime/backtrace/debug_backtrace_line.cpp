@@ -4,6 +4,7 @@
 #include "backtrace/dwarf_units.h"
 #include "backtrace/image_debug_info.h"
 #include "backtrace/image_sections.h"
+#include "backtrace/source_position.h"
 #include "core/backtrace_line.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "backtrace/dwarf_abbrev.h"
 
-namespace {
+#include "backtrace/dwarf_constants.h"
 
-constexpr std::uint64_t form_implicit_const = 0x21;
+namespace {
 
 // Reads the head of one declaration (code, tag, children flag); code 0 ends the table.
 bool read_declaration(byte_cursor& cursor, std::uint64_t& code, abbreviation& found)

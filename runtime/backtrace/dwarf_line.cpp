@@ -1,25 +1,8 @@
 #include "backtrace/dwarf_line.h"
 
+#include "backtrace/dwarf_constants.h"
+
 namespace {
-
-constexpr std::uint64_t content_path = 1; // DW_LNCT_path
-
-enum : std::uint8_t {
-    extended_opcode = 0,
-    lns_copy = 1,
-    lns_advance_pc = 2,
-    lns_advance_line = 3,
-    lns_set_file = 4,
-    lns_set_column = 5,
-    lns_negate_stmt = 6,
-    lns_set_basic_block = 7,
-    lns_const_add_pc = 8,
-    lns_fixed_advance_pc = 9,
-    lns_set_prologue_end = 10,
-    lns_set_epilogue_begin = 11,
-};
-
-enum : std::uint8_t { lne_end_sequence = 1, lne_set_address = 2 };
 
 // The entry format of the directory or file name table of DWARF 5.
 struct entry_format {

@@ -1,75 +1,8 @@
 #include "backtrace/dwarf_units.h"
 
+#include "backtrace/dwarf_constants.h"
+
 namespace {
-
-// Tags, attributes and forms of DWARF 2 to 5 (and the GNU extensions GCC emits).
-constexpr std::uint64_t tag_subprogram = 0x2e;
-
-constexpr std::uint64_t at_name = 0x03;
-constexpr std::uint64_t at_stmt_list = 0x10;
-constexpr std::uint64_t at_low_pc = 0x11;
-constexpr std::uint64_t at_high_pc = 0x12;
-constexpr std::uint64_t at_abstract_origin = 0x31;
-constexpr std::uint64_t at_specification = 0x47;
-constexpr std::uint64_t at_ranges = 0x55;
-constexpr std::uint64_t at_str_offsets_base = 0x72;
-constexpr std::uint64_t at_addr_base = 0x73;
-constexpr std::uint64_t at_rnglists_base = 0x74;
-constexpr std::uint64_t at_gnu_addr_base = 0x2133;
-
-enum : std::uint64_t {
-    form_addr = 0x01,
-    form_block2 = 0x03,
-    form_block4 = 0x04,
-    form_data2 = 0x05,
-    form_data4 = 0x06,
-    form_data8 = 0x07,
-    form_string = 0x08,
-    form_block = 0x09,
-    form_block1 = 0x0a,
-    form_data1 = 0x0b,
-    form_flag = 0x0c,
-    form_sdata = 0x0d,
-    form_strp = 0x0e,
-    form_udata = 0x0f,
-    form_ref_addr = 0x10,
-    form_ref1 = 0x11,
-    form_ref2 = 0x12,
-    form_ref4 = 0x13,
-    form_ref8 = 0x14,
-    form_ref_udata = 0x15,
-    form_indirect = 0x16,
-    form_sec_offset = 0x17,
-    form_exprloc = 0x18,
-    form_flag_present = 0x19,
-    form_strx = 0x1a,
-    form_addrx = 0x1b,
-    form_ref_sup4 = 0x1c,
-    form_strp_sup = 0x1d,
-    form_data16 = 0x1e,
-    form_line_strp = 0x1f,
-    form_ref_sig8 = 0x20,
-    form_implicit_const = 0x21,
-    form_loclistx = 0x22,
-    form_rnglistx = 0x23,
-    form_ref_sup8 = 0x24,
-    form_strx1 = 0x25,
-    form_strx2 = 0x26,
-    form_strx3 = 0x27,
-    form_strx4 = 0x28,
-    form_addrx1 = 0x29,
-    form_addrx2 = 0x2a,
-    form_addrx3 = 0x2b,
-    form_addrx4 = 0x2c,
-    form_gnu_addr_index = 0x1f01,
-    form_gnu_str_index = 0x1f02,
-    form_gnu_ref_alt = 0x1f20,
-    form_gnu_strp_alt = 0x1f21,
-};
-
-constexpr std::uint8_t unit_type_compile = 1, unit_type_type = 2, unit_type_partial = 3,
-                       unit_type_skeleton = 4, unit_type_split_compile = 5,
-                       unit_type_split_type = 6;
 
 std::uint64_t offset_size(const form_context& context)
 {

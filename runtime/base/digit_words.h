@@ -110,8 +110,8 @@ constexpr std::uint64_t eight_digit_text(std::uint32_t v)
     return eight_digit_values(v) + eight_zero_digits;
 }
 
-// The decimal digits of v < 10^18 at out, without leading zeros ("0" for
-// zero); returns their number. Writes up to 8 bytes past them.
+// The decimal digits of v at out (at most 20), without leading zeros ("0"
+// for zero); returns their number. Writes up to 8 bytes past them.
 inline int write_decimal_digits(char* out, std::uint64_t v)
 {
     if (v < 100000000) {

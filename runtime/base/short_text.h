@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/digit_words.h"
+
 struct short_text {
     static constexpr std::size_t capacity = 255;
 
@@ -36,13 +38,9 @@ struct short_text {
     // The decimal digits of `value`, zero-padded on the left to `min_digits`.
     void append_decimal(std::uint64_t value, std::size_t min_digits = 1)
     {
-        char reversed[20];
-        std::size_t n = 0;
-        do {
-            reversed[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
+        char digits[20 + 8]; // up to 20 digits, and the 8 bytes past them that the writer uses
+        const auto n = static_cast<std::size_t>(write_decimal_digits(digits, value));
         append_repeated('0', n < min_digits ? min_digits - n : 0);
-        while (n > 0) append(reversed[--n]);
+        append(std::string_view(digits, n));
     }
 };

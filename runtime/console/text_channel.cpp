@@ -4,6 +4,7 @@
 
 #include "base/short_text.h"
 #include "core/io_result.h"
+#include "platform/console_calls.h"
 #include "platform/platform.h"
 
 TextChannel standard_input;

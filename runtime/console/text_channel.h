@@ -10,6 +10,7 @@
 
 #include "base/digit_words.h"
 #include "core/io_result.h"
+#include "platform/console_calls.h"
 #include "platform/platform.h"
 
 inline constexpr std::uint32_t channel_buffer_size = 256;

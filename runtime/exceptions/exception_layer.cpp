@@ -32,7 +32,6 @@ Exception* object_for_code(std::uint16_t code, const fault_record& fault)
 [[noreturn]] void raise_error(std::uint16_t code, std::uintptr_t address, const stack_frame* frame)
 {
     Exception* object = object_for_code(code, fault_record{});
-    if (dynamic_cast<EInOutError*>(object) != nullptr) io_result = 0;
     propagation_record& record = pending_exception;
     record = propagation_record{};
     record.object = object;

@@ -7,9 +7,9 @@ char thousands_separator = ',';
 
 namespace {
 
-char first_ascii_character(std::uint8_t first, char fallback)
+char separator_or(std::uint8_t first, char fallback)
 {
-    return first != 0 && first < 0x80 ? static_cast<char>(first) : fallback;
+    return first != 0 ? static_cast<char>(first) : fallback;
 }
 
 } // namespace
@@ -18,6 +18,6 @@ void read_number_format()
 {
     separator_bytes separators;
     read_numeric_separators(separators); // both 0 when the locale cannot be read
-    decimal_separator = first_ascii_character(separators.decimal, '.');
-    thousands_separator = first_ascii_character(separators.thousands, ',');
+    decimal_separator = separator_or(separators.decimal, '.');
+    thousands_separator = separator_or(separators.thousands, ',');
 }

@@ -32,15 +32,13 @@ namespace {
 // [power_of_five_lowest, power_of_five_highest] the result is zero or infinity.
 constexpr std::int32_t max_decimal_exponent = -power_of_five_lowest;
 
-// 5^27 is the largest power of five below 2^64 (in fact below 2^63).
-constexpr int max_word_power = 27;
-
 constexpr auto word_powers_of_five = [] {
     struct table {
-        std::uint64_t value[max_word_power + 1];
+        std::uint64_t value[one_word_power_of_five_highest + 1];
     } powers{};
     powers.value[0] = 1;
-    for (int i = 1; i <= max_word_power; ++i) powers.value[i] = powers.value[i - 1] * 5;
+    for (int i = 1; i <= one_word_power_of_five_highest; ++i)
+        powers.value[i] = powers.value[i - 1] * 5;
     return powers;
 }();
 
@@ -55,8 +53,8 @@ using big_number = big_unsigned<big_words>;
 template <std::size_t words>
 constexpr void multiply_by_power_of_five(big_unsigned<words>& number, std::int32_t exponent)
 {
-    for (; exponent >= max_word_power; exponent -= max_word_power)
-        number.multiply(word_powers_of_five.value[max_word_power]);
+    for (; exponent >= one_word_power_of_five_highest; exponent -= one_word_power_of_five_highest)
+        number.multiply(word_powers_of_five.value[one_word_power_of_five_highest]);
     if (exponent > 0) number.multiply(word_powers_of_five.value[exponent]);
 }
 
@@ -353,7 +351,8 @@ double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool 
         magnitude = convert_exact_operands(significand, exponent);
     else if (convert_with_powers_of_five(significand, exponent, magnitude))
         ;
-    else if (exponent >= -max_word_power && exponent <= max_word_power)
+    else if (exponent >= -one_word_power_of_five_highest &&
+             exponent <= one_word_power_of_five_highest)
         magnitude = convert_with_words(significand, exponent);
     else
         magnitude = convert_with_big_numbers(significand, exponent);

@@ -28,23 +28,8 @@ system_handle standard_handle(int which);
 // Whether the handle is one of the three standard handles.
 bool is_standard_handle(system_handle handle);
 
-struct read_outcome {
-    std::uint32_t count = 0; // bytes delivered; 0 is the end of input
-    std::uint16_t error = 0; // translated failure, 0 when the read succeeded
-};
-
-// system_read(handle, buffer, size): one read of up to `size` bytes. A closed
-// writing end is the end of input; any other failure delivers nothing and
-// reports its run-time error number.
-// system_write(handle, bytes, size): one write of `size` bytes; returns the
-// count written, or -1 when it failed.
-// Both are declared, or defined inline, by the system's own console_calls.h,
-// which the build names (PLATFORM_CONSOLE_CALLS) and which includes no
-// operating-system header.
-#include PLATFORM_CONSOLE_CALLS
-
-// The platform's error number of a failed read to its run-time error number.
-std::uint16_t translate_system_error(int error_number);
+// The reads and writes of the console are in platform/console_calls.h, which
+// only the console room includes.
 
 // Makes writes into a closed pipe, or past the size limit of a file, fail
 // instead of ending the process.
@@ -146,9 +131,10 @@ std::uint64_t storage_capacity();
 
 // ---- the locale ----------------------------------------------------------
 
-// The first byte of the decimal and of the thousands separator of the
-// numeric category that the user's environment selects (0 when that
-// separator is empty). False when the locale cannot be read.
+// The first character of the decimal and of the thousands separator of the
+// numeric category that the user's environment selects, when it is ASCII (0
+// when that separator is empty or begins beyond ASCII). False when the
+// locale cannot be read.
 struct separator_bytes {
     std::uint8_t decimal = 0;
     std::uint8_t thousands = 0;

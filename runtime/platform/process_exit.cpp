@@ -1,4 +1,6 @@
-// The end of the process on Linux: the C++ run-time's exit.
+// The end of the process, the same on every system: the C++ run-time's exit,
+// which destroys the programs' globals and then ends the process with the
+// status (on Windows by ExitProcess).
 #include "platform/platform.h"
 
 #include <cstdlib>

@@ -26,17 +26,18 @@ bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacit
     return row_bytes <= capacity / static_cast<std::uint64_t>(rows);
 }
 
-struct storage_sizing {
-    // A row of a fresh table (empty) given `length` elements: set_length of a
-    // sequence without the whole-size check, which the matrix has made.
-    __attribute__((noinline)) static void size_row(real_sequence& row, std::int32_t length)
-    {
-        if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
-        if (length == 0) return;
-        row.elements_ = static_cast<double*>(obtain_storage(length, sizeof(double)));
-        row.length_ = length;
-    }
-};
+namespace {
+
+// A row of a fresh table (empty) given `length` > 0 elements, or 201 for a
+// negative length; the matrix has checked the whole against the machine's
+// capacity.
+__attribute__((noinline)) void size_row(real_sequence& row, std::int32_t length)
+{
+    if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
+    row.obtain(length);
+}
+
+} // namespace
 
 __attribute__((noinline)) void set_length(real_sequence& sequence, std::int32_t length)
 {
@@ -44,8 +45,7 @@ __attribute__((noinline)) void set_length(real_sequence& sequence, std::int32_t 
     sequence.release();
     if (length == 0) return;
     if (!storage_fits(length, storage_capacity())) storage_exhausted();
-    sequence.elements_ = static_cast<double*>(obtain_storage(length, sizeof(double)));
-    sequence.length_ = length;
+    sequence.obtain(length);
 }
 
 __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows,
@@ -56,9 +56,8 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     if (rows == 0) return;
     // What this machine could never hold is 203 before any row is obtained.
     if (!storage_fits(rows, columns, storage_capacity())) storage_exhausted();
-    matrix.elements_ = static_cast<real_sequence*>(obtain_storage(rows, sizeof(real_sequence)));
-    matrix.length_ = rows;
+    matrix.obtain(rows);
     if (columns == 0) return;
     // A negative column count stops at row 0, reported inside this routine.
-    for (std::int32_t i = 0; i < rows; ++i) storage_sizing::size_row(matrix.elements_[i], columns);
+    for (std::int32_t i = 0; i < rows; ++i) size_row(matrix[i], columns);
 }

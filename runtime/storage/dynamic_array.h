@@ -36,6 +36,14 @@ template <class T> class dynamic_array {
     T* data() { return elements_; }
     const T* data() const { return elements_; }
 
+    // Gives the empty sequence `length` > 0 elements of fresh zeroed storage
+    // (obtain_storage, which reports 203 for the routine this is inlined in).
+    __attribute__((always_inline)) void obtain(std::int32_t length)
+    {
+        elements_ = static_cast<T*>(obtain_storage(length, sizeof(T)));
+        length_ = length;
+    }
+
     // Empties the sequence and gives its storage back.
     void release()
     {
@@ -65,11 +73,6 @@ template <class T> class dynamic_array {
 
     T* elements_ = nullptr;
     std::int32_t length_ = 0;
-
-    friend struct storage_sizing;
-    friend void set_length(dynamic_array<double>& sequence, std::int32_t length);
-    friend void set_length(dynamic_array<dynamic_array<double>>& matrix, std::int32_t rows,
-                           std::int32_t columns);
 };
 
 using real_sequence = dynamic_array<double>;

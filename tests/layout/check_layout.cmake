@@ -4,7 +4,8 @@
 #   no operating-system header; so does each system's console_calls.h, which
 #   the console room's header includes;
 # - runtime/ includes nothing of matrix/ or array/, and every quoted include
-#   of runtime/ names a file by its room ("console/text_channel.h");
+#   of runtime/ names a file by its room ("console/text_channel.h"), or, in
+#   the platform room, a header of a system's folder;
 # - each room of runtime/ includes only rooms below it in `room_order`, and
 #   every room is in that order;
 # - the platform room's own headers beside platform.h are seen only where they
@@ -51,6 +52,11 @@ foreach(source IN LISTS sources)
         elseif(line MATCHES "\"([^\"]+)\"")
             set(header "${CMAKE_MATCH_1}")
             if(NOT in_runtime)
+                continue()
+            endif()
+            # A system's folder shares headers between its own files.
+            if(room STREQUAL "platform" AND header MATCHES "^platform/[a-z_0-9]+/[^/]+$"
+               AND EXISTS ${SOURCE_DIR}/runtime/${header})
                 continue()
             endif()
             if(NOT header MATCHES "^([a-z_0-9]+)/[^/]+$"

@@ -5,14 +5,15 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/console_calls.h"
+#include "platform/system_error.h"
 
 namespace {
 
 TEST(WindowsErrors, TranslatedByTheTable)
 {
     struct translation {
-        int windows_error;
+        int system_error;
         std::uint16_t code;
     };
     const translation cases[] = {
@@ -35,7 +36,7 @@ TEST(WindowsErrors, TranslatedByTheTable)
         {113, 113},
         {205, 205}};
     for (const translation& c : cases)
-        EXPECT_EQ(translate_system_error(c.windows_error), c.code) << c.windows_error;
+        EXPECT_EQ(translate_system_error(c.system_error), c.code) << c.system_error;
 }
 
 struct pipe_ends {

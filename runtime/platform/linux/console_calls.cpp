@@ -1,6 +1,7 @@
 // What follows a failed console call on Linux: the retries after an
 // interruption or a busy non-blocking handle, and the error's translation.
-#include "platform/platform.h"
+#include "platform/console_calls.h"
+#include "platform/system_error.h"
 
 #include <cerrno>
 #include <poll.h>

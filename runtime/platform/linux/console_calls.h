@@ -3,9 +3,10 @@
 // stack against speculation, the first return after a system call is slow
 // (about 85 ns measured here, a sixth of a whole write to /dev/null), and a
 // write per write statement makes it the programs' commonest cost; inline,
-// there is no such return. Included by platform.h for every file, so it
-// includes no operating-system header: the call numbers are checked against
-// the system's own in console_io.cpp.
+// there is no such return. Included through platform/console_calls.h by the
+// console room, whose header the programs include, so it includes no
+// operating-system header: the call numbers are checked against
+// the system's own in console_calls.cpp.
 #pragma once
 
 #if !defined(__x86_64__)

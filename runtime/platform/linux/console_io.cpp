@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/system_error.h"
+
 system_handle standard_handle(int which)
 {
     return which;

@@ -12,7 +12,8 @@ bool read_numeric_separators(separator_bytes& separators)
     locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
     if (numeric == static_cast<locale_t>(nullptr)) return false;
     auto first_byte = [](const char* text) -> std::uint8_t {
-        return text == nullptr ? 0 : static_cast<std::uint8_t>(text[0]);
+        const auto first = text == nullptr ? 0 : static_cast<std::uint8_t>(text[0]);
+        return first < 0x80 ? first : 0;
     };
     separators.decimal = first_byte(nl_langinfo_l(RADIXCHAR, numeric));
     separators.thousands = first_byte(nl_langinfo_l(THOUSEP, numeric));

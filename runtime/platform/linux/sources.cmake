@@ -9,5 +9,5 @@ set(platform_sources
     platform/linux/numeric_locale.cpp
     platform/linux/storage_pages.cpp
 )
-# The console calls, inline or declared, that platform.h includes.
+# The console calls, inline or declared, that platform/console_calls.h includes.
 set(platform_console_calls platform/linux/console_calls.h)

@@ -4,29 +4,26 @@
 
 #include <windows.h>
 
-// fp_traps.cpp: the faulting instruction's address for the return address
-// that a delivered trap pushed, any other address unchanged.
-std::uintptr_t trap_site_of(std::uintptr_t return_address);
+#include "platform/windows/trap_site.h"
 
 namespace {
 
 // Unwinds the frame that `context` is in: afterwards the context is its
 // caller's at the return, Rsp the frame's canonical frame address. A routine
 // without unwind data is a leaf that has not moved the stack pointer.
-bool unwind_frame(CONTEXT& context)
+void unwind_frame(CONTEXT& context)
 {
     DWORD64 image_base = 0;
     RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(context.Rip, &image_base, nullptr);
     if (function == nullptr) {
         context.Rip = *reinterpret_cast<const DWORD64*>(context.Rsp);
         context.Rsp += 8;
-        return true;
+        return;
     }
     void* handler_data = nullptr;
     DWORD64 establisher_frame = 0;
     RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, context.Rip, function, &context, &handler_data,
                      &establisher_frame, nullptr);
-    return true;
 }
 
 } // namespace
@@ -38,7 +35,8 @@ void walk_call_stack(stack_visitor visit, void* argument)
     for (int frames = 0; frames < 1024 && context.Rip != 0; ++frames) {
         const std::uintptr_t address = trap_site_of(static_cast<std::uintptr_t>(context.Rip));
         const DWORD64 stack_pointer = context.Rsp;
-        if (!unwind_frame(context) || context.Rsp <= stack_pointer) return;
+        unwind_frame(context);
+        if (context.Rsp <= stack_pointer) return;
         if (!visit(address, static_cast<std::uintptr_t>(context.Rsp), argument)) return;
     }
 }
@@ -56,6 +54,7 @@ std::uintptr_t calling_frame(std::uintptr_t frame)
     context.Rbp = slots[0];
     context.Rip = slots[1];
     context.Rsp = frame + 16;
-    if (context.Rip == 0 || !unwind_frame(context)) return 0;
+    if (context.Rip == 0) return 0;
+    unwind_frame(context);
     return static_cast<std::uintptr_t>(context.Rsp) - 16;
 }

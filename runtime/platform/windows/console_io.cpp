@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include "platform/console_calls.h"
+#include "platform/system_error.h"
+
 namespace {
 
 constexpr DWORD standard_ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};

@@ -10,17 +10,19 @@
 #include <windows.h>
 
 #include "platform/fp_control.h"
+#include "platform/windows/trap_site.h"
 
 extern "C" void fp_trap_entry();
 
 namespace {
 
 trap_handler installed_handler = nullptr;
-trap_state delivered_state;
+// The trap delivered on this thread, which the handler runs on.
+thread_local trap_state delivered_state;
 // The return address pushed for the trap: one byte into the faulting
 // instruction, so that the unwinder and the C++ run-time, which look up the
 // byte before a return address, find the faulting instruction itself.
-DWORD64 delivered_return = 0;
+thread_local DWORD64 delivered_return = 0;
 
 bool trap_kind_of(DWORD code, trap_kind& kind)
 {
@@ -80,7 +82,6 @@ extern "C" [[noreturn]] void deliver_trap()
     __builtin_trap();
 }
 
-// The frame address of a delivered trap is the faulting instruction's.
 std::uintptr_t trap_site_of(std::uintptr_t return_address)
 {
     return delivered_return != 0 && return_address == delivered_return ? delivered_state.address

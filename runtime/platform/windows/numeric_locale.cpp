@@ -6,17 +6,14 @@
 
 namespace {
 
-// The first byte of the UTF-8 form of the separator's first character (0
-// when the separator is empty), so that any character beyond ASCII is seen
-// as one.
+// The separator's first character when it is ASCII, else 0 (empty, or a
+// character beyond ASCII).
 bool first_byte(LCTYPE item, std::uint8_t& byte)
 {
     wchar_t text[8] = {};
     if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, text, 8) == 0) return false;
     const unsigned c = text[0];
-    byte = c < 0x80    ? static_cast<std::uint8_t>(c)
-           : c < 0x800 ? static_cast<std::uint8_t>(0xC0 | (c >> 6))
-                       : static_cast<std::uint8_t>(0xE0 | (c >> 12));
+    byte = c < 0x80 ? static_cast<std::uint8_t>(c) : 0;
     return true;
 }
 

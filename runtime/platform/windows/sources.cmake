@@ -9,5 +9,5 @@ set(platform_sources
     platform/windows/storage_pages.cpp
     platform/windows/numeric_locale.cpp
 )
-# The console calls, inline or declared, that platform.h includes.
+# The console calls, inline or declared, that platform/console_calls.h includes.
 set(platform_console_calls platform/windows/console_calls.h)

@@ -1,0 +1,25 @@
+// The source position of a code address, as the debug information of its
+// image records it: what debug_backtrace_line writes, and what the tests and
+// fuzz targets examine directly.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "backtrace/byte_cursor.h"
+
+// What the debug information says about one code address; the texts point
+// into the image's mapped debug data and stay valid until the next lookup.
+struct source_position {
+    std::string_view routine; // empty when no routine holds the address
+    std::string_view file;    // bare file name; empty when no line was found
+    std::uint64_t line = 0;   // 0 when the line table records none
+};
+
+// The position of a run-time code address, looked up in the image that holds it.
+source_position find_source_position(std::uintptr_t address);
+
+// The position of a file address in the ELF or PE file held in `file`: an
+// address as the file's debug information gives it (for PE, including the
+// image base).
+source_position find_source_position_in_file(byte_span file, std::uint64_t file_address);

@@ -1,0 +1,23 @@
+// The console's reads and writes: the part of the seam that only the console
+// room includes (the layout check holds this), since on Linux it brings the
+// system call instruction inline into its callers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct read_outcome {
+    std::uint32_t count = 0; // bytes delivered; 0 is the end of input
+    std::uint16_t error = 0; // translated failure, 0 when the read succeeded
+};
+
+// system_read(handle, buffer, size): one read of up to `size` bytes. A closed
+// writing end is the end of input; any other failure delivers nothing and
+// reports its run-time error number.
+// system_write(handle, bytes, size): one write of `size` bytes; returns the
+// count written, or -1 when it failed.
+// Both are declared, or defined inline, by the system's own console_calls.h,
+// which the build names (PLATFORM_CONSOLE_CALLS) and which includes no
+// operating-system header.
+#include PLATFORM_CONSOLE_CALLS

@@ -9,7 +9,7 @@
 #include "console/text_channel.h"
 #include "failure/error_report.h"
 #include "failure/failure_state.h"
-#include "frame_chain.h"
+#include "callers/frame_chain.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "element_field.h"
 #include "exceptions/number_format.h"
-#include "real_text_reference.h"
+#include "real_text/real_text_reference.h"
 
 namespace {
 

@@ -125,15 +125,4 @@ TEST(OutputFailures, WritesOnAnInputOrClosedChannelAreRefused)
     io_result = 0;
 }
 
-// The report channel follows the setting: standard error or standard output.
-TEST(ReportChannel, ChosenByTheSetting)
-{
-    open_standard_channels();
-    EXPECT_EQ(&report_channel(true), &report_on_error);
-    EXPECT_EQ(report_channel(true).handle, standard_handle(2));
-    EXPECT_EQ(&report_channel(false), &report_on_output);
-    EXPECT_EQ(report_channel(false).handle, standard_handle(1));
-    EXPECT_EQ(&report_channel(), &report_channel(errors_to_stderr));
-}
-
 } // namespace

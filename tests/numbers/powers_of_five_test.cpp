@@ -93,7 +93,7 @@ natural plus_one(natural a)
     return a;
 }
 
-TEST(powers_of_five, every_row_follows_its_rule)
+TEST(PowersOfFive, EveryRowFollowsItsRule)
 {
     for (int q = power_of_five_lowest; q <= power_of_five_highest; ++q) {
         SCOPED_TRACE(q);
@@ -120,7 +120,7 @@ TEST(powers_of_five, every_row_follows_its_rule)
     }
 }
 
-TEST(powers_of_five, telling_rows)
+TEST(PowersOfFive, TellingRows)
 {
     static_assert(power_of_five_for(0).high == std::uint64_t{1} << 63, "derived at compile time");
     EXPECT_EQ(power_of_five_for(1).high, 0xA000000000000000u);
@@ -132,7 +132,7 @@ TEST(powers_of_five, telling_rows)
 
 // The conversion relies on these bounds: up to 5^27 a power fits in T's
 // high word, up to 5^55 in T.
-TEST(powers_of_five, exact_rows)
+TEST(PowersOfFive, ExactRows)
 {
     EXPECT_LE(bit_width(power(5, one_word_power_of_five_highest)), 64);
     EXPECT_GT(bit_width(power(5, one_word_power_of_five_highest + 1)), 64);

@@ -88,7 +88,7 @@ power_of_ten recomputed(int k)
     return {c, ec};
 }
 
-TEST(powers_of_ten, every_row_follows_its_rule)
+TEST(PowersOfTen, EveryRowFollowsItsRule)
 {
     int rows = 0;
     for (int k = -306; k <= 324; k += 18) {
@@ -104,7 +104,7 @@ TEST(powers_of_ten, every_row_follows_its_rule)
     EXPECT_EQ(rows, static_cast<int>(powers_of_ten.size()));
 }
 
-TEST(powers_of_ten, telling_rows)
+TEST(PowersOfTen, TellingRows)
 {
     static_assert(power_of_ten_for(18).c == 0xDE0B6B3A76400000u, "derived at compile time");
     const struct {

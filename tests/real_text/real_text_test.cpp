@@ -116,7 +116,7 @@ struct text_case {
     const char* text;
 };
 
-TEST(default_real_text, values)
+TEST(DefaultRealText, Values)
 {
     const text_case cases[] = {
         {2.5, " 2.5000000000000000E+000"},
@@ -160,7 +160,7 @@ TEST(default_real_text, values)
     for (const auto& c : cases) EXPECT_EQ(default_text(c.x), c.text) << c.text;
 }
 
-TEST(whole_real_text, values)
+TEST(WholeRealText, Values)
 {
     const text_case cases[] = {
         {3, "3"},
@@ -207,7 +207,7 @@ TEST(whole_real_text, values)
     for (const auto& c : cases) EXPECT_EQ(whole_text(c.x), c.text) << c.text;
 }
 
-TEST(whole_real_text, longest_whole_numbers)
+TEST(WholeRealText, LongestWholeNumbers)
 {
     // The binary64 values nearest to 1e254 and 1e255 lie below them.
     const std::string digits_254 = "99999999999999994" + std::string(237, '0');
@@ -216,7 +216,7 @@ TEST(whole_real_text, longest_whole_numbers)
     EXPECT_EQ(whole_text(1e255), "99999999999999999" + std::string(238, '0'));
 }
 
-TEST(packed_decimal_significand, digits_and_point)
+TEST(PackedDecimalSignificand, DigitsAndPoint)
 {
     const struct {
         double x;
@@ -242,7 +242,7 @@ TEST(packed_decimal_significand, digits_and_point)
 
 // The shortening rule of the whole-number form, on the reference that the
 // form is checked against below.
-TEST(reference_round_significand, shortened_digits)
+TEST(ReferenceRoundSignificand, ShortenedDigits)
 {
     const struct {
         const char* digits;
@@ -278,7 +278,7 @@ TEST(reference_round_significand, shortened_digits)
 }
 
 // Where W is the value itself the digits are the correctly rounded ones.
-TEST(default_real_text, correctly_rounded_from_4_to_2_pow_64)
+TEST(DefaultRealText, CorrectlyRoundedFrom4To2Pow64)
 {
     std::mt19937_64 random(20240611);
     for (int i = 0; i < 200000; ++i) {
@@ -292,7 +292,7 @@ TEST(default_real_text, correctly_rounded_from_4_to_2_pow_64)
 // Every binary exponent, normal and subnormal, with the extreme and random
 // significands: the lengths of both forms, and default digits within one unit
 // of the correctly rounded ones.
-TEST(real_text, every_binary_exponent)
+TEST(RealText, EveryBinaryExponent)
 {
     std::mt19937_64 random(7);
     for (std::uint64_t exponent = 0; exponent <= 2047; ++exponent) {
@@ -347,7 +347,7 @@ class same_as_reference {
     int failures_ = 0;
 };
 
-TEST(real_text, same_as_reference_for_random_bit_patterns)
+TEST(RealText, SameAsReferenceForRandomBitPatterns)
 {
     std::mt19937_64 random(20240617);
     same_as_reference check;
@@ -361,7 +361,7 @@ TEST(real_text, same_as_reference_for_random_bit_patterns)
 // Values where the roundings decide: near halves of whole numbers (the
 // double rounding and the dropped 4), near powers of ten (carries out of d1)
 // and near the borders of the exact range.
-TEST(real_text, same_as_reference_near_rounding_points)
+TEST(RealText, SameAsReferenceNearRoundingPoints)
 {
     same_as_reference check;
     const auto around = [&check](double centre, int steps) {

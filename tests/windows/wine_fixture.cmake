@@ -1,0 +1,13 @@
+# The CTest fixture "wine": the wine prefix started once before the tests
+# that require it and stopped after them. add_wine_fixture(PREFIX) also sets
+# wine_environment, the environment of every program run in that prefix.
+set(wine_server_script ${CMAKE_CURRENT_LIST_DIR}/wine_server.sh)
+macro(add_wine_fixture prefix)
+    set(wine_environment WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+    add_test(NAME wine.start COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+             sh ${wine_server_script} start)
+    add_test(NAME wine.stop COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+             sh ${wine_server_script} stop)
+    set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
+    set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+endmacro()

@@ -1,7 +1,5 @@
 #include "numbers/integer_token.h"
 
-#include <bit>
-
 #include "base/digit_words.h"
 
 namespace {
@@ -26,37 +24,15 @@ unsigned digit_value(char c)
 }
 
 // Decimal digits only, 19 of them at most: below 10^19, so no overflow.
-// Eight bytes at a time while they are all digits.
 bool decimal_value(const char* p, const char* end, std::uint64_t& value)
 {
     std::uint64_t v = 0;
-    while (end - p >= 8) {
-        const std::uint64_t digits = load_word(p) ^ eight_zero_digits;
-        if (non_digit_bits(digits) != 0) break;
-        v = v * 100000000 + eight_digit_value(digits);
-        p += 8;
-    }
     for (; p < end; ++p) {
         const unsigned d = decimal_digit_value(*p);
         if (d > 9) return false;
         v = v * 10 + d;
     }
     value = v;
-    return true;
-}
-
-// At most 8 decimal digits [p, end) of a token starting at `begin`, the
-// first not a zero, read as one word: valid when all are digits (the zeros
-// loaded past the end are not).
-bool short_decimal_value(const char* begin, const char* p, const char* end, std::uint64_t& value)
-{
-    const auto n = static_cast<unsigned>(end - p); // 1 to 8
-    const std::uint64_t word = end - begin >= 8 ? load_tail(p, end) : load_short(p, end);
-    const std::uint64_t digits = word ^ eight_zero_digits;
-    const std::uint64_t non_digits = non_digit_bits(digits);
-    const unsigned count = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
-    if (count != n) return false;
-    value = leading_digit_value(digits, n);
     return true;
 }
 
@@ -72,18 +48,9 @@ bool parse_integer(std::string_view token, std::int64_t& value)
     const bool negative = *p == '-';
     p += negative || *p == '+' ? 1 : 0;
 
-    // A non-zero digit first and at most 8 bytes, the usual case: base 10,
-    // no zeros to skip, no overflow.
     std::uint64_t v = 0;
-    const bool plain = p < end && static_cast<unsigned char>(*p - '1') < 9;
-    if (plain && end - p <= 8) {
-        if (!short_decimal_value(token.data(), p, end, v)) return false;
-        value = static_cast<std::int64_t>(negative ? 0 - v : v);
-        return true;
-    }
-
     unsigned shift = 0; // log2 of the base, 0 for base 10
-    if (!plain && p < end) {
+    if (p < end) {
         switch (*p) {
         case '$':
         case 'x':

@@ -92,29 +92,6 @@ template <class token_words>
     }
 }
 
-// The significant digits one at a time: the first 19 form M, the 20th is the
-// rounding digit, later ones count only by being non-zero.
-struct significand {
-    std::uint64_t m = 0;
-    int count = 0;       // digits in m
-    bool beyond = false; // a 20th digit was seen
-    unsigned rounding_digit = 0;
-    bool later_non_zero = false;
-
-    void take(unsigned d)
-    {
-        if (count < significant_digit_limit) {
-            m = m * 10 + d;
-            ++count;
-        } else if (!beyond) {
-            beyond = true;
-            rounding_digit = d;
-        } else if (d != 0) {
-            later_non_zero = true;
-        }
-    }
-};
-
 bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
 {
     return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
@@ -132,57 +109,45 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
                                const char* fraction_end, std::int32_t& exponent)
 {
     const auto integer_count = static_cast<std::int32_t>(integer_end - integer);
-    const auto count = static_cast<std::size_t>(integer_count + (fraction_end - fraction));
-    constexpr std::size_t longest = 256;
-    if (count > longest) {
-        // Longer than any token: one digit at a time.
-        significand s;
-        std::int32_t leading_zeros = 0;
-        for (const char* p = integer; p < integer_end; ++p) {
-            if (s.count == 0 && *p == '0')
-                ++leading_zeros;
-            else
-                s.take(decimal_digit_value(*p));
-        }
-        for (const char* p = fraction; p < fraction_end; ++p) {
-            if (s.count == 0 && *p == '0')
-                ++leading_zeros;
-            else
-                s.take(decimal_digit_value(*p));
-        }
-        exponent = integer_count - leading_zeros - s.count;
-        return rounds_up(s.m, s.rounding_digit, s.later_non_zero) ? s.m + 1 : s.m;
-    }
+    const char* p = integer;
+    while (p < integer_end && *p == '0') ++p;
+    const char* q = fraction;
+    if (p == integer_end)
+        while (q < fraction_end && *q == '0') ++q;
+    const auto leading_zeros = static_cast<std::int32_t>((p - integer) + (q - fraction));
+    const auto from_integer = static_cast<std::size_t>(integer_end - p);
+    const auto from_fraction = static_cast<std::size_t>(fraction_end - q);
+    const std::size_t significant = from_integer + from_fraction;
 
-    // The digits without the point, followed by enough zero digits for the
-    // whole words read below.
-    char digits[longest + 24];
-    std::memcpy(digits, integer, static_cast<std::size_t>(integer_count));
-    std::memcpy(digits + integer_count, fraction,
-                static_cast<std::size_t>(fraction_end - fraction));
-    std::memset(digits + count, '0', 24);
+    // The first 19 digits of S and the rounding digit without the point,
+    // followed by zero digits for the whole words read below.
+    constexpr std::size_t kept = significant_digit_limit + 1;
+    char digits[kept + 8];
+    const std::size_t kept_integer = from_integer < kept ? from_integer : kept;
+    const std::size_t kept_fraction =
+        from_fraction < kept - kept_integer ? from_fraction : kept - kept_integer;
+    std::memcpy(digits, p, kept_integer);
+    std::memcpy(digits + kept_integer, q, kept_fraction);
+    std::memset(digits + kept_integer + kept_fraction, '0',
+                sizeof digits - kept_integer - kept_fraction);
 
-    std::size_t i = 0;
-    while (i < count && digits[i] == '0') ++i;
-    const std::size_t leading_zeros = i;
-    const std::size_t significant = count - leading_zeros;
     // The 19 digits from the first significant one, and their share of S.
-    std::uint64_t m = eight_digit_value(load_word(digits + i) ^ eight_zero_digits);
-    m = m * 100000000 + eight_digit_value(load_word(digits + i + 8) ^ eight_zero_digits);
-    for (std::size_t k = i + 16; k < i + significant_digit_limit; ++k)
+    std::uint64_t m = eight_digit_value(load_word(digits) ^ eight_zero_digits);
+    m = m * 100000000 + eight_digit_value(load_word(digits + 8) ^ eight_zero_digits);
+    for (std::size_t k = 16; k < significant_digit_limit; ++k)
         m = m * 10 + decimal_digit_value(digits[k]);
     std::size_t in_m = significant_digit_limit;
     if (significant < in_m) {
         for (; in_m > significant; --in_m) m /= 10;
     } else if (significant > in_m) {
-        const unsigned rounding_digit = decimal_digit_value(digits[i + significant_digit_limit]);
+        const unsigned rounding_digit = decimal_digit_value(digits[significant_digit_limit]);
+        // The digits after the rounding digit count only by being non-zero.
         bool later_non_zero = false;
-        for (std::size_t k = i + significant_digit_limit + 1; k < count; k += 8)
-            later_non_zero |= load_word(digits + k) != eight_zero_digits;
+        for (const char* r = p + kept_integer; r < integer_end; ++r) later_non_zero |= *r != '0';
+        for (const char* r = q + kept_fraction; r < fraction_end; ++r) later_non_zero |= *r != '0';
         if (rounds_up(m, rounding_digit, later_non_zero)) ++m;
     }
-    exponent =
-        integer_count - static_cast<std::int32_t>(leading_zeros) - static_cast<std::int32_t>(in_m);
+    exponent = integer_count - leading_zeros - static_cast<std::int32_t>(in_m);
     return m;
 }
 

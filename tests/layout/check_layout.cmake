@@ -10,7 +10,9 @@
 #   every room is in that order;
 # - the platform room's own headers beside platform.h are seen only where they
 #   serve: the console calls by the console room, the error translation by
-#   the platform room itself.
+#   the platform room itself;
+# - machine instructions (asm statements) stand only in the platform room and
+#   in matrix/'s product kernels (matrix_product_<kernel>.cpp).
 cmake_minimum_required(VERSION 3.25)
 
 set(standard_headers
@@ -37,6 +39,11 @@ set(faults "")
 set(room_edges "")
 foreach(source IN LISTS sources)
     file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
+    file(STRINGS ${SOURCE_DIR}/${source} instructions REGEX "(^|[^a-z_])(__)?asm(__)?[ \t]*(volatile[ \t]*)?\\(")
+    if(instructions AND NOT source MATCHES "^runtime/platform/"
+       AND NOT source MATCHES "^matrix/matrix_product_[a-z0-9]+\\.cpp$")
+        list(APPEND faults "${source}: a machine instruction outside the platform room and the product kernels")
+    endif()
     string(REGEX MATCH "^runtime/([a-z_0-9]+)/" in_runtime "${source}")
     set(room "${CMAKE_MATCH_1}")
     foreach(line IN LISTS includes)

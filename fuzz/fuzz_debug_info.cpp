@@ -1,5 +1,6 @@
 // Arbitrary bytes as an ELF file held in memory: the last 8 bytes of the input
-// are the file address looked up (little-endian), the rest is the file.
+// are the file address looked up (little-endian), in the unit that holds it,
+// the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every byte of a found text is read, so a text reaching outside the
     // input shows under the address sanitizer.
     volatile char sink = 0;
-    const source_position found = find_source_position_in_file(file, address);
+    const source_position found = find_source_position_in_file(file, address, address);
     for (char c : found.routine) sink = c;
     for (char c : found.file) sink = c;
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a PE/COFF file held in memory: the last 8 bytes of the
-// input are the address looked up (little-endian), the rest is the file, in a
-// heap copy of exactly its size so that a read past its end shows under the
-// address sanitizer.
+// input are the address looked up (little-endian) in the unit that holds it,
+// the rest is the file, in a heap copy of exactly its size so that a read
+// past its end shows under the address sanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             sections.rnglists, sections.ranges})
             touch(s);
     }
-    const source_position found = find_source_position_in_file(file, address);
+    const source_position found = find_source_position_in_file(file, address, address);
     touch(found.routine);
     touch(found.file);
     debug_link link;

@@ -59,9 +59,9 @@ g++ -std=c++20 -O2 -g -shared -fPIC "$top/tests/fixtures/backtrace_library.cpp" 
     -o "$work/libbacktrace_fixture_library.so"
 for version in 5 4 2; do
     fixture="$work/fixture_dwarf$version"
-    g++ -std=c++20 -O2 -gdwarf-$version -I"$runtime" "$top/tests/fixtures/backtrace_fixture.cpp" \
-        "$plain/runtime/libruntime.a" "$work/libbacktrace_fixture_library.so" \
-        -Wl,-rpath,"$work" -ldl -o "$fixture"
+    g++ -std=c++20 -O2 -gdwarf-$version -I"$runtime" "$top/tests/fixtures/backtrace_start_up.cpp" \
+        "$top/tests/fixtures/backtrace_fixture.cpp" "$plain/runtime/libruntime.a" \
+        "$work/libbacktrace_fixture_library.so" -Wl,-rpath,"$work" -ldl -o "$fixture"
     objcopy --only-keep-debug --remove-section=.symtab --remove-section=.strtab \
         --remove-section=.comment "$fixture" "$fixture.debug"
     "$fixture" sites | awk -F'\t' '$1 == "return" { print $5 }' | while read -r address; do

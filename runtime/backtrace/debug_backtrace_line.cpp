@@ -9,26 +9,47 @@
 
 namespace {
 
-source_position find_in_sections(const debug_sections& sections, std::uint64_t address)
+// Large (its abbreviation index): kept out of the stack.
+dwarf_unit working_unit;
+
+// A few units at most claim one address: several when their ranges touch.
+constexpr int most_units = 4;
+
+// The first readable unit that .debug_aranges gives a range holding the
+// address; no_offset when there is none.
+std::uint64_t find_unit(const debug_sections& sections, std::uint64_t address)
 {
-    // A few units at most: several may claim the address when ranges touch.
-    constexpr int most_units = 4;
     std::uint64_t unit_offsets[most_units];
     const int count = find_units_for_address(sections.aranges, address, unit_offsets, most_units);
-    static dwarf_unit unit; // large (its abbreviation index): kept out of the stack
+    for (int i = 0; i < count; ++i)
+        if (read_unit(sections, unit_offsets[i], working_unit)) return unit_offsets[i];
+    return no_offset;
+}
+
+// The position of `address` in the unit at `own_unit` alone: nothing when
+// .debug_aranges gives that unit no range holding the address.
+source_position find_in_unit(const debug_sections& sections, std::uint64_t own_unit,
+                             std::uint64_t address)
+{
+    if (own_unit == no_offset) return {};
+    std::uint64_t unit_offsets[most_units];
+    const int count = find_units_for_address(sections.aranges, address, unit_offsets, most_units);
+    bool claimed = false;
+    for (int i = 0; i < count; ++i)
+        if (unit_offsets[i] == own_unit) claimed = true;
+    if (!claimed || !read_unit(sections, own_unit, working_unit)) return {};
     source_position found;
-    for (int i = 0; i < count; ++i) {
-        if (!read_unit(sections, unit_offsets[i], unit)) continue;
-        found.routine = find_routine_name(sections, unit, address);
-        const line_position line = find_line(sections, unit, address);
-        if (!line.file.empty()) {
-            found.file = line.file;
-            found.line = line.line;
-        }
-        if (!found.routine.empty() || !found.file.empty()) break;
+    found.routine = find_routine_name(sections, working_unit, address);
+    const line_position line = find_line(sections, working_unit, address);
+    if (!line.file.empty()) {
+        found.file = line.file;
+        found.line = line.line;
     }
     return found;
 }
+
+// The offset in .debug_info of the unit of the program's main routine.
+std::uint64_t program_unit = no_offset;
 
 // Keeps the plain line maker installed while a line is made, so that a
 // failure inside the lookup can only produce plain lines.
@@ -46,15 +67,16 @@ source_position find_source_position(std::uintptr_t address)
 {
     image_debug_info image;
     if (!find_image_debug_info(address, image)) return {};
-    return find_in_sections(*image.sections, address - image.load_bias);
+    return find_in_unit(*image.sections, program_unit, address - image.load_bias);
 }
 
-source_position find_source_position_in_file(byte_span file, std::uint64_t file_address)
+source_position find_source_position_in_file(byte_span file, std::uint64_t file_address,
+                                             std::uint64_t main_address)
 {
     debug_sections sections;
     std::uint64_t file_base = 0;
     if (!read_image_debug_sections(file, sections, file_base) || !sections.complete()) return {};
-    return find_in_sections(sections, file_address);
+    return find_in_unit(sections, find_unit(sections, main_address), file_address);
 }
 
 short_text debug_backtrace_line(std::uintptr_t address)
@@ -78,11 +100,14 @@ short_text debug_backtrace_line(std::uintptr_t address)
     return line;
 }
 
-void initialise_debug_backtrace()
+void initialise_debug_backtrace(std::uintptr_t main_address)
 {
-    // The run-time layer is linked into the program: the image of this
-    // routine is the program's. Its files are mapped now, while storage is
-    // plentiful, and stay mapped for the reports.
-    keep_image_debug_info(reinterpret_cast<std::uintptr_t>(&initialise_debug_backtrace));
+    // The program's image is mapped now, while storage is plentiful, and
+    // stays mapped for the reports.
+    keep_image_debug_info(main_address);
+    image_debug_info image;
+    program_unit = find_image_debug_info(main_address, image)
+                       ? find_unit(*image.sections, main_address - image.load_bias)
+                       : no_offset;
     format_backtrace_line = debug_backtrace_line;
 }

@@ -1,6 +1,9 @@
 // Back-trace lines in the source-line form: the plain line, then the routine
 // name, the line number and the source file that the debug information of the
-// address's own image records.
+// program's own image records for the programs' own source. That source is
+// the compile unit of the program's main routine: whatever else an image
+// carries debug information for (the start-up objects a toolchain links in)
+// and every other image (system libraries, the loader) give plain lines.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +15,8 @@
 // " line " and the number (when not 0), " of " and the file name.
 short_text debug_backtrace_line(std::uintptr_t address);
 
-// Installs debug_backtrace_line as the back-trace line maker.
-void initialise_debug_backtrace();
+// Keeps the debug information of the image that holds `main_address`, an
+// address inside the program's main routine (after its start), and that
+// routine's compile unit as the programs' own source; then installs
+// debug_backtrace_line as the back-trace line maker.
+void initialise_debug_backtrace(std::uintptr_t main_address);

@@ -30,20 +30,17 @@ bool map_linked_debug_file(const char* image_name, const debug_link& link, mappe
     return false;
 }
 
-// What one image gives: kept while the image stays among the last few looked up.
+// What the kept image gives.
 struct image_record {
-    const void* key = nullptr;
+    const void* key = nullptr; // null until an image is kept
     std::uintptr_t load_bias = 0;
     std::uint64_t file_base = 0; // the address the debug information gives the image's start
     mapped_file file;            // the image's own file or its separate debug file
     debug_sections sections;
     bool usable = false;
-    bool kept = false; // never given up for another image
 };
 
-constexpr int cached_images = 4;
-image_record cache[cached_images];
-int next_record = 0;
+image_record kept;
 
 void load_image(const loaded_image& object, image_record& record)
 {
@@ -64,41 +61,24 @@ void load_image(const loaded_image& object, image_record& record)
     unmap_file(image);
 }
 
-// The record of the image that holds `address`, loaded when it is not
-// cached (in place of the oldest record not kept); null when no image holds it.
-image_record* find_record(std::uintptr_t address)
-{
-    loaded_image object;
-    if (!find_loaded_image(address, object)) return nullptr;
-    for (image_record& r : cache) {
-        if (r.key == object.key && r.load_bias == object.load_bias) return &r;
-    }
-    image_record* record = &cache[next_record];
-    for (int tried = 0; record->kept && tried < cached_images; ++tried) {
-        next_record = (next_record + 1) % cached_images;
-        record = &cache[next_record];
-    }
-    if (record->kept) return nullptr;
-    next_record = (next_record + 1) % cached_images;
-    unmap_file(record->file);
-    *record = {};
-    load_image(object, *record);
-    return record;
-}
-
 } // namespace
 
 void keep_image_debug_info(std::uintptr_t address)
 {
-    if (image_record* record = find_record(address)) record->kept = true;
+    unmap_file(kept.file);
+    kept = {};
+    loaded_image object;
+    if (find_loaded_image(address, object)) load_image(object, kept);
 }
 
 bool find_image_debug_info(std::uintptr_t address, image_debug_info& info)
 {
     info = {};
-    const image_record* record = find_record(address);
-    if (record == nullptr || !record->usable) return false;
-    info.sections = &record->sections;
-    info.load_bias = record->load_bias - record->file_base;
+    loaded_image object;
+    if (!kept.usable || !find_loaded_image(address, object) || object.key != kept.key ||
+        object.load_bias != kept.load_bias)
+        return false;
+    info.sections = &kept.sections;
+    info.load_bias = kept.load_bias - kept.file_base;
     return true;
 }

@@ -16,10 +16,13 @@ struct source_position {
     std::uint64_t line = 0;   // 0 when the line table records none
 };
 
-// The position of a run-time code address, looked up in the image that holds it.
+// The position of a run-time code address in the program's own source, once
+// initialise_debug_backtrace has found it; nothing for any other address.
 source_position find_source_position(std::uintptr_t address);
 
-// The position of a file address in the ELF or PE file held in `file`: an
-// address as the file's debug information gives it (for PE, including the
-// image base).
-source_position find_source_position_in_file(byte_span file, std::uint64_t file_address);
+// The position of a file address in the ELF or PE file held in `file`, in
+// the compile unit that holds `main_address`, a file address inside the
+// program's main routine: addresses as the file's debug information gives
+// them (for PE, including the image base).
+source_position find_source_position_in_file(byte_span file, std::uint64_t file_address,
+                                             std::uint64_t main_address);

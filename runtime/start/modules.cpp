@@ -11,6 +11,8 @@ void initialise_modules(void (*initialise_exception_layer)())
     // The core layer: the standard channels and the I/O result.
     open_standard_channels();
     io_result = 0;
-    initialise_debug_backtrace();
+    // The main routine calls the module initialisation first: the return
+    // address lies inside it, in the programs' own source.
+    initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
     if (initialise_exception_layer != nullptr) initialise_exception_layer();
 }

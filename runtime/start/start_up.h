@@ -11,4 +11,6 @@ namespace program {
 // floating-point control, the core layer (the standard channels, io_result),
 // the back-trace line module, the exception layer when the program passes
 // its initialisation, and last the program's own module (nothing to do).
+// Called by the main routine itself: its return address tells the back-trace
+// module where the programs' own source is.
 void initialise_modules(void (*initialise_exception_layer)() = nullptr);

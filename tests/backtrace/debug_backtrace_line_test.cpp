@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -25,11 +26,13 @@ namespace {
 
 const std::string fixtures = BACKTRACE_FIXTURES;
 const std::string fixture_file = "backtrace_fixture.cpp";
-const std::string library_file = "backtrace_library.cpp";
+const std::string start_up_file = "backtrace_start_up.cpp";
 
 // One line of the fixture's output.
 struct site {
-    std::string kind; // "return", "library" (a return in the shared library), "start", "outside"
+    // "return", "library" (a return in the shared library), "start_up" (a
+    // return in the start-up part), "start", "outside"
+    std::string kind;
     std::string routine;
     int line = 0;
     std::uintptr_t address = 0;
@@ -80,8 +83,7 @@ std::string plain(std::uintptr_t address)
 std::string full_line(const site& s)
 {
     const std::string line = plain(s.address) + "  " + s.routine + ",  line " +
-                             std::to_string(s.line) + " of " +
-                             (s.kind == "library" ? library_file : fixture_file);
+                             std::to_string(s.line) + " of " + fixture_file;
     return line.substr(0, short_text::capacity);
 }
 
@@ -96,11 +98,22 @@ bool file_exists(const std::string& path)
     return std::ifstream(path).good();
 }
 
-// Sites a healthy run records: 6 returns, 1 library, 1 start, 2 outside.
-constexpr std::size_t site_total = 10;
+// Sites a healthy run records: 6 returns, 1 library, 1 start-up, 1 start,
+// 2 outside.
+constexpr std::size_t site_total = 11;
+
+// The site of the first kind `kind` with routine `routine`.
+const site& find_site(const fixture_run& run, const std::string& kind, const std::string& routine)
+{
+    for (const site& s : run.sites)
+        if (s.kind == kind && s.routine == routine) return s;
+    throw std::runtime_error("no " + kind + " site in " + routine);
+}
 
 // Every return site of a fixture's healthy run gets its routine, line and
-// file; the start and the addresses outside every routine get plain lines.
+// file; the start, the returns into the shared library and the start-up part
+// (both with debug information of their own) and the addresses outside every
+// routine get plain lines.
 void expect_named_sites(const std::string& name)
 {
     SCOPED_TRACE(name);
@@ -109,7 +122,7 @@ void expect_named_sites(const std::string& name)
     ASSERT_EQ(run.sites.size(), site_total);
     for (const site& s : run.sites) {
         SCOPED_TRACE(s.text);
-        if (s.kind == "return" || s.kind == "library") {
+        if (s.kind == "return") {
             EXPECT_EQ(s.text, full_line(s));
         } else if (s.kind == "start") {
             // The start itself lies in no routine (start < address < end).
@@ -157,15 +170,37 @@ TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)
 TEST(BacktraceFixture, NoUsableDebugInformationGivesPlainLines)
 {
     // Stripped without a link; linked to a debug file changed since the link.
-    // The shared library keeps its own debug information.
+    // The shared library keeps its own debug information, which is not the
+    // program's.
     for (const char* name : {"stripped", "linked_wrong_crc"}) {
         SCOPED_TRACE(name);
         const fixture_run run = run_fixture(name);
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(run.sites.size(), site_total);
-        for (const site& s : run.sites)
-            EXPECT_EQ(s.text, s.kind == "library" ? full_line(s) : plain(s.address));
+        for (const site& s : run.sites) EXPECT_EQ(s.text, plain(s.address));
     }
+}
+
+TEST(BacktraceFixture, StartUpPartWithDebugInformationGivesPlainLines)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.sites.size(), site_total);
+    const site& start_up = find_site(run, "start_up", "start_main_routine");
+    EXPECT_EQ(start_up.text, plain(start_up.address));
+    // Its debug information is in the file: the lookup confined to its own
+    // unit finds it; confined to the main routine's unit, nothing.
+    const std::vector<std::uint8_t> file = read_file(fixtures + "/backtrace_fixture_dwarf5");
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
+    const source_position own =
+        find_source_position_in_file(file, start_up.file_address, start_up.file_address);
+    EXPECT_EQ(own.routine, start_up.routine);
+    EXPECT_EQ(own.file, start_up_file);
+    EXPECT_EQ(own.line, static_cast<std::uint64_t>(start_up.line));
+    const source_position found =
+        find_source_position_in_file(file, start_up.file_address, main_address);
+    EXPECT_EQ(found.routine, "");
+    EXPECT_EQ(found.file, "");
 }
 
 TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
@@ -192,12 +227,14 @@ TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
             SCOPED_TRACE(s.text);
             EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
             EXPECT_LE(s.text.size(), short_text::capacity);
-            if (s.kind == "library") {
-                EXPECT_EQ(s.text, full_line(s));
-            } else if (s.kind == "outside" || copy.expected == plain_lines) {
+            // Damage to the program's sections cannot name what lies in
+            // another image or in no image's debug information.
+            if (s.kind == "library" || s.kind == "outside" || copy.expected == plain_lines) {
                 EXPECT_EQ(s.text, plain(s.address));
             } else if (copy.expected == names_only && s.kind == "return") {
                 EXPECT_EQ(s.text, (plain(s.address) + "  " + s.routine).substr(0, 255));
+            } else if (copy.expected == names_only && s.kind == "start_up") {
+                EXPECT_EQ(s.text, plain(s.address));
             }
         }
     }
@@ -208,15 +245,18 @@ TEST(BacktraceFixture, FileHeldInMemoryGivesTheSameAnswers)
     const fixture_run run = run_fixture("backtrace_fixture_dwarf4");
     ASSERT_EQ(run.status, 0);
     const std::vector<std::uint8_t> file = read_file(fixtures + "/backtrace_fixture_dwarf4");
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     for (const site& s : run.sites) {
         if (s.kind != "return") continue;
-        const source_position found = find_source_position_in_file(file, s.file_address);
+        const source_position found =
+            find_source_position_in_file(file, s.file_address, main_address);
         EXPECT_EQ(found.routine, s.routine);
         EXPECT_EQ(found.file, fixture_file);
         EXPECT_EQ(found.line, static_cast<std::uint64_t>(s.line));
     }
     // The file's own addresses, not the run's: a run-time address finds nothing.
-    EXPECT_TRUE(find_source_position_in_file(file, run.sites.front().address).routine.empty());
+    EXPECT_TRUE(find_source_position_in_file(file, run.sites.front().address, main_address)
+                    .routine.empty());
 }
 
 // A copy of a fixture file whose sections can be damaged in place.
@@ -269,6 +309,7 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
     ASSERT_EQ(run.status, 0);
     const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     // ranges_lost: every line, and the names of all routines but the one in two parts.
     enum expectation { nothing, names_only, ranges_lost, anything };
     struct cut {
@@ -293,7 +334,8 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
         copy.set_size(index, kept);
         for (const site& s : run.sites) {
             if (s.kind != "return") continue;
-            const source_position found = find_source_position_in_file(copy.bytes, s.file_address);
+            const source_position found =
+                find_source_position_in_file(copy.bytes, s.file_address, main_address);
             EXPECT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes));
             if (c.expected == anything) continue;
             const bool named =
@@ -309,6 +351,7 @@ TEST(DamagedFile, GarbageInDebugSectionsIsReadSafely)
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
     ASSERT_EQ(run.status, 0);
     const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     std::uint64_t state = 12345;
     auto next_random = [&] {
         state = state * 6364136223846793005u + 1442695040888963407u;
@@ -325,7 +368,7 @@ TEST(DamagedFile, GarbageInDebugSectionsIsReadSafely)
                     static_cast<std::uint8_t>(next_random());
             for (const site& s : run.sites) {
                 const source_position found =
-                    find_source_position_in_file(copy.bytes, s.file_address);
+                    find_source_position_in_file(copy.bytes, s.file_address, main_address);
                 ASSERT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes))
                     << name << " round " << round;
             }
@@ -354,7 +397,7 @@ short_text marker_line(std::uintptr_t)
 TEST(InProcess, InitialisationInstallsTheMakerAndLinesKeepTheHook)
 {
     const backtrace_line_maker saved = format_backtrace_line;
-    initialise_debug_backtrace();
+    initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(&plain) + 4);
     EXPECT_EQ(format_backtrace_line, &debug_backtrace_line);
     format_backtrace_line = marker_line;
     debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain));

@@ -79,22 +79,42 @@ TEST(PeImage, RoutinesGetNameLineAndFile)
         EXPECT_TRUE(sections.complete());
         EXPECT_EQ(image_base, fixture_image_base);
         const auto sites = fixture_routines(pe_fixtures + "/" + version + ".symbols");
+        const std::uint64_t main_address = sites.at("main").start + 1;
         for (const char* routine : routines) {
             SCOPED_TRACE(routine);
             const routine_site site = sites.at(routine);
             ASSERT_GT(site.start, image_base);
             ASSERT_GT(site.line, 0u);
             // Just past the start: the row of the routine's first address.
-            const source_position found = find_source_position_in_file(file, site.start + 1);
+            const source_position found =
+                find_source_position_in_file(file, site.start + 1, main_address);
             EXPECT_EQ(found.routine, routine);
             EXPECT_EQ(found.line, site.line);
             EXPECT_EQ(found.file, "pe_fixture.cpp");
             // The start itself lies in no routine (start < address < end).
-            EXPECT_EQ(find_source_position_in_file(file, site.start).routine, "");
+            EXPECT_EQ(find_source_position_in_file(file, site.start, main_address).routine, "");
             // Addresses are virtual addresses: without the image base nothing is found.
-            EXPECT_EQ(find_source_position_in_file(file, site.start + 1 - image_base).routine, "");
+            EXPECT_EQ(find_source_position_in_file(file, site.start + 1 - image_base, main_address)
+                          .routine,
+                      "");
         }
     }
+}
+
+TEST(PeImage, StartUpCodeWithDebugInformationGivesNoPosition)
+{
+    SKIP_WITHOUT_MINGW();
+    // MinGW-w64 links its start-up objects, with their debug information,
+    // into every program: mainCRTStartup is theirs.
+    const std::vector<std::uint8_t> file = read_file(pe_fixtures + "/dwarf5.exe");
+    const auto sites = fixture_routines(pe_fixtures + "/dwarf5.symbols");
+    const std::uint64_t start_up = sites.at("mainCRTStartup").start + 1;
+    EXPECT_EQ(find_source_position_in_file(file, start_up, start_up).routine, "mainCRTStartup")
+        << "the start-up objects carry debug information";
+    const source_position found =
+        find_source_position_in_file(file, start_up, sites.at("main").start + 1);
+    EXPECT_EQ(found.routine, "");
+    EXPECT_EQ(found.file, "");
 }
 
 TEST(PeImage, DebugLinkNamesTheDebugFileAndItsCrc)
@@ -114,13 +134,17 @@ TEST(PeImage, DebugLinkNamesTheDebugFileAndItsCrc)
     // The debug file keeps the sections and the addresses of the image.
     EXPECT_TRUE(read_pe_debug_sections(debug_file, sections, image_base) && sections.complete());
     const auto sites = fixture_routines(pe_fixtures + "/dwarf5.symbols");
-    EXPECT_EQ(find_source_position_in_file(debug_file, sites.at("SOMMER").start + 1).routine,
+    const std::uint64_t main_address = sites.at("main").start + 1;
+    EXPECT_EQ(find_source_position_in_file(debug_file, sites.at("SOMMER").start + 1, main_address)
+                  .routine,
               "SOMMER");
     // An image with its debug information has no link; nor does one without aranges
     // give any position.
     const std::vector<std::uint8_t> no_aranges = read_file(pe_fixtures + "/no_aranges.exe");
     EXPECT_FALSE(read_pe_debug_link(no_aranges, link));
-    EXPECT_EQ(find_source_position_in_file(no_aranges, sites.at("SOMMER").start + 1).routine, "");
+    EXPECT_EQ(find_source_position_in_file(no_aranges, sites.at("SOMMER").start + 1, main_address)
+                  .routine,
+              "");
 }
 
 TEST(PeImage, FormatIsChosenByTheFirstBytes)
@@ -194,8 +218,11 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
 {
     SKIP_WITHOUT_MINGW();
     const pe_copy original{read_file(pe_fixtures + "/dwarf5.exe")};
-    const std::uint64_t address = fixture_routines(pe_fixtures + "/dwarf5.symbols")["SOMMER"].start;
-    ASSERT_EQ(find_source_position_in_file(original.bytes, address + 1).routine, "SOMMER");
+    const auto sites = fixture_routines(pe_fixtures + "/dwarf5.symbols");
+    const std::uint64_t address = sites.at("SOMMER").start;
+    const std::uint64_t main_address = sites.at("main").start + 1;
+    ASSERT_EQ(find_source_position_in_file(original.bytes, address + 1, main_address).routine,
+              "SOMMER");
     const std::size_t info = original.section(".debug_info");
     ASSERT_NE(info, 0u);
     struct damage {
@@ -239,7 +266,8 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
         if (read_pe_debug_sections(copy.bytes, sections, image_base)) {
             EXPECT_TRUE(sections.info.empty());
         }
-        const source_position found = find_source_position_in_file(copy.bytes, address + 1);
+        const source_position found =
+            find_source_position_in_file(copy.bytes, address + 1, main_address);
         EXPECT_EQ(found.routine, "");
         EXPECT_EQ(found.file, "");
     }
@@ -248,7 +276,9 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
 TEST(PeImage, CutAndScrambledImagesAreReadSafely)
 {
     SKIP_WITHOUT_MINGW();
-    const std::uint64_t address = fixture_routines(pe_fixtures + "/dwarf5.symbols")["SOMMER"].start;
+    const auto sites = fixture_routines(pe_fixtures + "/dwarf5.symbols");
+    const std::uint64_t address = sites.at("SOMMER").start;
+    const std::uint64_t main_address = sites.at("main").start + 1;
     std::uint64_t state = 2024;
     auto next_random = [&] {
         state = state * 6364136223846793005u + 1442695040888963407u;
@@ -259,7 +289,8 @@ TEST(PeImage, CutAndScrambledImagesAreReadSafely)
         SCOPED_TRACE(name);
         const pe_copy original{read_file(pe_fixtures + "/" + name)};
         auto check = [&](const std::vector<std::uint8_t>& bytes) {
-            const source_position found = find_source_position_in_file(bytes, address + 1);
+            const source_position found =
+                find_source_position_in_file(bytes, address + 1, main_address);
             debug_link link;
             const bool linked = read_pe_debug_link(bytes, link);
             return inside(found.routine, bytes) && inside(found.file, bytes) &&

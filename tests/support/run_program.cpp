@@ -283,28 +283,5 @@ std::string mask_addresses(const std::string& text)
             masked += text[i++];
         }
     }
-#ifdef UNDER_WINE
-    // The MinGW start-up objects linked into the programs and wine's own
-    // libraries carry debug information of their own; their names and lines
-    // depend on the toolchain's and wine's versions: only the address stays.
-    std::string kept;
-    std::size_t start = 0;
-    while (start < masked.size()) {
-        std::size_t end = masked.find('\n', start);
-        end = end == std::string::npos ? masked.size() : end + 1;
-        std::string line = masked.substr(start, end - start);
-        const bool named = line.rfind("  $ADDRESS  ", 0) == 0;
-        if (named && line.find(" of Ormelin.cpp") == std::string::npos &&
-            line.find(" of Vestaro.cpp") == std::string::npos) {
-            const bool crlf = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
-            const bool lf = !crlf && !line.empty() && line.back() == '\n';
-            line = std::string("  $ADDRESS") + (crlf ? "\r\n" : lf ? "\n" : "");
-        }
-        kept += line;
-        start = end;
-    }
-    return kept;
-#else
     return masked;
-#endif
 }

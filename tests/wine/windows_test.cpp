@@ -1,6 +1,7 @@
 // The Windows programs' own cases under wine: exhausted storage under an
 // address-space limit that leaves room for wine itself, and the programs run
-// from the unpacked zip, their back-traces read from the debug files beside them.
+// from the unpacked zip, their back-traces read from the debug files beside
+// them, or plain without them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +75,20 @@ TEST_F(UnpackedZip, ProgramsRunFromItWithTheirBacktraces)
               exception_report("EOverflow: Floating point overflow",
                                {ormelin_at("PRODUIT", "S = A[I][K] * B[K][J] + S"),
                                 ormelin_at("main", "C = PRODUIT(")}));
+    EXPECT_EQ(overflow.exit_status, 217);
+}
+
+TEST_F(UnpackedZip, ProgramWithoutItsDebugFileGivesPlainLines)
+{
+    // The stripped program alone: the start-up code and the system's
+    // libraries, whatever debug information they carry, give no names either.
+    const std::filesystem::path alone = folder / "alone";
+    std::filesystem::create_directory(alone);
+    std::filesystem::copy_file(folder / "Ormelin.exe", alone / "Ormelin.exe");
+    const run_result overflow =
+        run_program((alone / "Ormelin.exe").string(), "1\n1\n1e200\n1\n1\n1e200\n\n");
+    EXPECT_EQ(mask_addresses(overflow.error),
+              exception_report("EOverflow: Floating point overflow", {plain_line, plain_line}));
     EXPECT_EQ(overflow.exit_status, 217);
 }
 

@@ -4,7 +4,8 @@
 #   no operating-system header; so does each system's console_calls.h, which
 #   platform.h includes;
 # - runtime/ includes nothing of matrix/ or array/, and every quoted include
-#   of runtime/ names a file by its room ("console/text_channel.h");
+#   of runtime/ names a file by its room ("console/text_channel.h"), or, in a
+#   system's folder of the platform room, by that folder;
 # - the rooms of runtime/ include each other without a cycle.
 cmake_minimum_required(VERSION 3.25)
 
@@ -41,6 +42,14 @@ foreach(source IN LISTS sources)
             set(header "${CMAKE_MATCH_1}")
             if(NOT in_runtime)
                 continue()
+            endif()
+            # A system's folder of the platform room may include its own
+            # headers ("platform/linux/system_files.h").
+            if(header MATCHES "^platform/([a-z_0-9]+)/[^/]+$")
+                if(source MATCHES "^runtime/platform/${CMAKE_MATCH_1}/"
+                   AND EXISTS ${SOURCE_DIR}/runtime/${header})
+                    continue()
+                endif()
             endif()
             if(NOT header MATCHES "^([a-z_0-9]+)/[^/]+$"
                OR NOT EXISTS ${SOURCE_DIR}/runtime/${header})

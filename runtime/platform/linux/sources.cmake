@@ -9,6 +9,8 @@ set(platform_sources
     platform/linux/numeric_locale.cpp
     platform/linux/process_exit.cpp
     platform/linux/storage_pages.cpp
+    platform/linux/memory_group.cpp
+    platform/linux/system_files.cpp
 )
 # The console calls, inline or declared, that platform.h includes.
 set(platform_console_calls platform/linux/console_calls.h)

@@ -29,7 +29,8 @@ const std::string library_file = "backtrace_library.cpp";
 
 // One line of the fixture's output.
 struct site {
-    std::string kind; // "return", "library" (a return in the shared library), "start", "outside"
+    std::string kind; // "return", "library" (a return in the shared library), "line_zero",
+                      // "start", "outside"
     std::string routine;
     int line = 0;
     std::uintptr_t address = 0;
@@ -96,8 +97,8 @@ bool file_exists(const std::string& path)
     return std::ifstream(path).good();
 }
 
-// Sites a healthy run records: 6 returns, 1 library, 1 start, 2 outside.
-constexpr std::size_t site_total = 10;
+// Sites a healthy run records: 6 returns, 1 library, 1 line 0, 1 start, 2 outside.
+constexpr std::size_t site_total = 11;
 
 // Every return site of a fixture's healthy run gets its routine, line and
 // file; the start and the addresses outside every routine get plain lines.
@@ -111,6 +112,17 @@ void expect_named_sites(const std::string& name)
         SCOPED_TRACE(s.text);
         if (s.kind == "return" || s.kind == "library") {
             EXPECT_EQ(s.text, full_line(s));
+        } else if (s.kind == "line_zero") {
+            // A row of line 0 gives no line number, only the routine and
+            // file. clang's assembler keeps the row; GNU as drops rows of
+            // line 0, so that the row before, of a true line, holds the
+            // address there.
+            EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ", ", 0), 0u);
+            EXPECT_EQ(s.text.find(" line 0 "), std::string::npos);
+            EXPECT_EQ(s.text.substr(s.text.size() - fixture_file.size() - 4),
+                      " of " + fixture_file);
+            if (name == "clang")
+                EXPECT_EQ(s.text, plain(s.address) + "  " + s.routine + ",  of " + fixture_file);
         } else if (s.kind == "start") {
             // The start itself lies in no routine (start < address < end).
             EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);

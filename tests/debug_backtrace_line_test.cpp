@@ -260,10 +260,22 @@ struct elf_copy {
 
     void set_size(int index, std::uint64_t size)
     {
-        Elf64_Ehdr file;
-        std::memcpy(&file, bytes.data(), sizeof file);
         Elf64_Shdr section = header(index);
         section.sh_size = size;
+        put_header(index, section);
+    }
+
+    void set_offset(int index, std::uint64_t offset)
+    {
+        Elf64_Shdr section = header(index);
+        section.sh_offset = offset;
+        put_header(index, section);
+    }
+
+    void put_header(int index, const Elf64_Shdr& section)
+    {
+        Elf64_Ehdr file;
+        std::memcpy(&file, bytes.data(), sizeof file);
         std::memcpy(bytes.data() + file.e_shoff + index * sizeof section, &section, sizeof section);
     }
 };
@@ -313,6 +325,28 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
             EXPECT_EQ(found.routine, named ? s.routine : "");
             EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
         }
+    }
+}
+
+// A section whose contents end exactly at the file's end is read; one byte
+// past it, it is absent. The debug link's contents moved to the end of an
+// exactly sized copy, whole or less their last byte.
+TEST(DamagedFile, SectionEndingAtTheFileEnd)
+{
+    const elf_copy original{read_file(fixtures + "/linked")};
+    const int link = original.find(".gnu_debuglink");
+    ASSERT_GT(link, 0);
+    const Elf64_Shdr section = original.header(link);
+    const auto contents = original.bytes.begin() + static_cast<long>(section.sh_offset);
+    for (const std::uint64_t kept : {section.sh_size, section.sh_size - 1}) {
+        SCOPED_TRACE(kept);
+        elf_copy copy = original;
+        copy.set_offset(link, copy.bytes.size());
+        copy.bytes.insert(copy.bytes.end(), contents, contents + static_cast<long>(kept));
+        const std::vector<std::uint8_t> exact(copy.bytes);
+        debug_link found;
+        EXPECT_EQ(read_debug_link(exact, found), kept == section.sh_size);
+        EXPECT_EQ(found.name, kept == section.sh_size ? "linked.debug" : "");
     }
 }
 

@@ -136,6 +136,18 @@ TEST(MemoryGroupLimit, RequestsBeyondItAre203)
         EXPECT_EQ(mask_addresses(r.error), q.error);
         EXPECT_EQ(r.exit_status, q.exit_status);
     }
+
+    // The product of 20000 rows of no columns and no rows of 20000 columns:
+    // C is 20000 by 20000, 3.2 GB, refused when PRODUIT sizes it.
+    const run_result product = run_program(ormelin, "20000\n0\n0\n20000\n", confined);
+    const std::string before = "nombre de colonnes de B : " + lines({"Matrice"});
+    ASSERT_GE(product.output.size(), before.size());
+    EXPECT_EQ(product.output.substr(product.output.size() - before.size()), before);
+    EXPECT_EQ(mask_addresses(product.error),
+              exception_report(out_of_memory,
+                               {plain_line, ormelin_at("PRODUIT", "set_length(C, LIGA, COLB)"),
+                                ormelin_at("main", "C = PRODUIT(")}));
+    EXPECT_EQ(product.exit_status, 217);
 }
 
 TEST(MemoryGroupLimit, ARunThatFitsEndsNormally)

@@ -3,16 +3,21 @@
 # libFuzzer, address and undefined behaviour sanitizers), makes their seed
 # corpora, and runs each for a bounded time. Exits non-zero when a fuzzer
 # finds a crash, a leak or a timeout; the input that caused it is left in the
-# work folder.
+# work folder, by default build-fuzz/work/, which each run empties first.
 #
 #   fuzz/run_fuzzers.sh [seconds per target] [work folder]
 set -euo pipefail
 
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${2:-$(mktemp -d /tmp/fuzz.XXXXXX)}
 runtime="$top/runtime"
 build="$top/build-fuzz"
+if [ -n "${2:-}" ]; then
+    work=$2
+else
+    work="$build/work"
+    rm -rf "$work"
+fi
 mkdir -p "$work"
 "$top/scripts/setup.sh" --clang
 
@@ -73,9 +78,10 @@ for version in 5 4 2; do
 done
 
 # Seeds for the PE reader: the PE fixture (when the MinGW-w64 cross tools are
-# installed) in DWARF 5 and 4, stripped with a debug link, and its headers
-# alone, each followed by the address just past the start of one routine;
-# without them, a bare DOS header.
+# installed) in DWARF 5 and 4, stripped with a debug link, its headers alone,
+# and copies whose .debug_abbrev contents end exactly at the file's end and
+# one byte past it (pe_edge_seed), each followed by the address just past the
+# start of one routine; without them, a bare DOS header.
 mkdir -p "$work/seeds/fuzz_pe_image" "$work/pe"
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-objcopy >/dev/null; then
     for version in 5 4; do
@@ -85,9 +91,12 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32
     x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink="$work/pe/dwarf5.exe" \
         "$work/pe/dwarf5.exe" "$work/pe/linked.exe"
     head -c 1024 "$work/pe/dwarf5.exe" > "$work/pe/headers.exe"
+    g++ -std=c++20 -O2 "$top/fuzz/pe_edge_seed.cpp" -o "$work/pe_edge_seed"
+    "$work/pe_edge_seed" "$work/pe/dwarf5.exe" .debug_abbrev "$work/pe/at_the_end.exe" \
+        "$work/pe/one_past_the_end.exe"
     address=$(x86_64-w64-mingw32-nm "$work/pe/dwarf5.exe" | awk '$3 == "SOMMER" { print $1 }')
     hex=$(printf '%016x' "$((0x$address + 1))")
-    for image in dwarf5 dwarf4 linked headers; do
+    for image in dwarf5 dwarf4 linked headers at_the_end one_past_the_end; do
         seed="$work/seeds/fuzz_pe_image/$image"
         cp "$work/pe/$image.exe" "$seed"
         for j in 14 12 10 8 6 4 2 0; do printf "\\x${hex:$j:2}" >> "$seed"; done

@@ -126,8 +126,16 @@ std::size_t storage_page_size();
 bool pages_never_touched(const void* storage, std::size_t bytes);
 
 // The most storage this process could ever be given: the machine's physical
-// memory and swap together, or less where the system commits strictly.
+// memory and swap together, or less where the system commits strictly or
+// where a control group limits the process (what its limits still allow).
+// Read afresh at each call.
 std::uint64_t storage_capacity();
+
+// What a request of `bytes` really takes from the system: from
+// obtain_zeroed_pages whole pages; from the heap (calloc) the block with its
+// header.
+std::uint64_t zeroed_pages_cost(std::uint64_t bytes);
+std::uint64_t heap_block_cost(std::uint64_t bytes);
 
 // ---- the locale ----------------------------------------------------------
 

@@ -13,17 +13,20 @@ static_assert(std::is_standard_layout_v<real_sequence>);
 
 bool storage_fits(std::int32_t length, std::uint64_t capacity)
 {
-    return length <= 0 || static_cast<std::uint64_t>(length) <= capacity / sizeof(double);
+    return length <= 0 ||
+           storage_cost(static_cast<std::uint64_t>(length) * sizeof(double)) <= capacity;
 }
 
 bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacity)
 {
     if (rows <= 0) return true;
-    const std::uint64_t row_bytes =
-        sizeof(real_sequence) +
-        (columns > 0 ? static_cast<std::uint64_t>(columns) : 0) * sizeof(double);
-    // rows × row_bytes could pass 64 bits; the quotient cannot.
-    return row_bytes <= capacity / static_cast<std::uint64_t>(rows);
+    const std::uint64_t table =
+        storage_cost(static_cast<std::uint64_t>(rows) * sizeof(real_sequence));
+    if (table > capacity) return false;
+    if (columns <= 0) return true;
+    const std::uint64_t row = storage_cost(static_cast<std::uint64_t>(columns) * sizeof(double));
+    // rows × row could pass 64 bits; the quotient cannot.
+    return row <= (capacity - table) / static_cast<std::uint64_t>(rows);
 }
 
 namespace {

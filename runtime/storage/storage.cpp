@@ -29,6 +29,11 @@ __attribute__((noinline)) void* obtain_storage(std::int32_t count, std::size_t e
     return storage;
 }
 
+std::uint64_t storage_cost(std::uint64_t bytes)
+{
+    return from_pages(bytes) ? zeroed_pages_cost(bytes) : heap_block_cost(bytes);
+}
+
 void release_storage(void* storage, std::int32_t count, std::size_t element_size)
 {
     const std::size_t bytes = static_cast<std::size_t>(count) * element_size;

@@ -12,6 +12,10 @@
 // allocator, with the callers from the frame of the routine that called it.
 void* obtain_storage(std::int32_t count, std::size_t element_size);
 
+// What obtain_storage of `bytes` in all really takes from the system: the
+// whole pages of fresh storage, or the heap's block with its header.
+std::uint64_t storage_cost(std::uint64_t bytes);
+
 // Gives back storage of obtain_storage, with the same count and size.
 void release_storage(void* storage, std::int32_t count, std::size_t element_size);
 

@@ -31,7 +31,7 @@ const std::string start_up_file = "backtrace_start_up.cpp";
 // One line of the fixture's output.
 struct site {
     // "return", "library" (a return in the shared library), "start_up" (a
-    // return in the start-up part), "start", "outside"
+    // return in the start-up part), "line_zero", "start", "outside"
     std::string kind;
     std::string routine;
     int line = 0;
@@ -98,9 +98,9 @@ bool file_exists(const std::string& path)
     return std::ifstream(path).good();
 }
 
-// Sites a healthy run records: 6 returns, 1 library, 1 start-up, 1 start,
-// 2 outside.
-constexpr std::size_t site_total = 11;
+// Sites a healthy run records: 6 returns, 1 library, 1 start-up, 1 line 0,
+// 1 start, 2 outside.
+constexpr std::size_t site_total = 12;
 
 // The site of the first kind `kind` with routine `routine`.
 const site& find_site(const fixture_run& run, const std::string& kind, const std::string& routine)
@@ -124,6 +124,17 @@ void expect_named_sites(const std::string& name)
         SCOPED_TRACE(s.text);
         if (s.kind == "return") {
             EXPECT_EQ(s.text, full_line(s));
+        } else if (s.kind == "line_zero") {
+            // A row of line 0 gives no line number, only the routine and
+            // file. clang's assembler keeps the row; GNU as drops rows of
+            // line 0, so that the row before, of a true line, holds the
+            // address there.
+            EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ", ", 0), 0u);
+            EXPECT_EQ(s.text.find(" line 0 "), std::string::npos);
+            EXPECT_EQ(s.text.substr(s.text.size() - fixture_file.size() - 4),
+                      " of " + fixture_file);
+            if (name == "clang")
+                EXPECT_EQ(s.text, plain(s.address) + "  " + s.routine + ",  of " + fixture_file);
         } else if (s.kind == "start") {
             // The start itself lies in no routine (start < address < end).
             EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);
@@ -288,10 +299,22 @@ struct elf_copy {
 
     void set_size(int index, std::uint64_t size)
     {
-        Elf64_Ehdr file;
-        std::memcpy(&file, bytes.data(), sizeof file);
         Elf64_Shdr section = header(index);
         section.sh_size = size;
+        put_header(index, section);
+    }
+
+    void set_offset(int index, std::uint64_t offset)
+    {
+        Elf64_Shdr section = header(index);
+        section.sh_offset = offset;
+        put_header(index, section);
+    }
+
+    void put_header(int index, const Elf64_Shdr& section)
+    {
+        Elf64_Ehdr file;
+        std::memcpy(&file, bytes.data(), sizeof file);
         std::memcpy(bytes.data() + file.e_shoff + index * sizeof section, &section, sizeof section);
     }
 };
@@ -343,6 +366,28 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
             EXPECT_EQ(found.routine, named ? s.routine : "");
             EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
         }
+    }
+}
+
+// A section whose contents end exactly at the file's end is read; one byte
+// past it, it is absent. The debug link's contents moved to the end of an
+// exactly sized copy, whole or less their last byte.
+TEST(DamagedFile, SectionEndingAtTheFileEnd)
+{
+    const elf_copy original{read_file(fixtures + "/linked")};
+    const int link = original.find(".gnu_debuglink");
+    ASSERT_GT(link, 0);
+    const Elf64_Shdr section = original.header(link);
+    const auto contents = original.bytes.begin() + static_cast<long>(section.sh_offset);
+    for (const std::uint64_t kept : {section.sh_size, section.sh_size - 1}) {
+        SCOPED_TRACE(kept);
+        elf_copy copy = original;
+        copy.set_offset(link, copy.bytes.size());
+        copy.bytes.insert(copy.bytes.end(), contents, contents + static_cast<long>(kept));
+        const std::vector<std::uint8_t> exact(copy.bytes);
+        debug_link found;
+        EXPECT_EQ(read_debug_link(exact, found), kept == section.sh_size);
+        EXPECT_EQ(found.name, kept == section.sh_size ? "linked.debug" : "");
     }
 }
 

@@ -273,6 +273,34 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
     }
 }
 
+// A section whose contents end exactly at the file's end is read; one byte
+// past it, its contents are empty. The debug link's contents moved to the
+// end of an exactly sized copy, whole or less their last byte.
+TEST(PeImage, ContentsEndingAtTheFileEnd)
+{
+    SKIP_WITHOUT_MINGW();
+    const pe_copy original{read_file(pe_fixtures + "/linked.exe")};
+    const std::size_t at = original.section(".gnu_debuglink");
+    ASSERT_NE(at, 0u);
+    const std::uint32_t virtual_size = original.u32(at + 8);
+    const std::uint32_t raw_size = original.u32(at + 16);
+    const std::uint32_t size =
+        virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
+    const auto contents = original.bytes.begin() + original.u32(at + 20);
+    for (const std::uint32_t kept : {size, size - 1}) {
+        SCOPED_TRACE(kept);
+        pe_copy copy = original;
+        copy.put32(at + 8, size);
+        copy.put32(at + 16, size);
+        copy.put32(at + 20, static_cast<std::uint32_t>(copy.bytes.size()));
+        copy.bytes.insert(copy.bytes.end(), contents, contents + kept);
+        const std::vector<std::uint8_t> exact(copy.bytes);
+        debug_link link;
+        EXPECT_EQ(read_pe_debug_link(exact, link), kept == size);
+        EXPECT_EQ(link.name, kept == size ? "linked.debug" : "");
+    }
+}
+
 TEST(PeImage, CutAndScrambledImagesAreReadSafely)
 {
     SKIP_WITHOUT_MINGW();

@@ -36,6 +36,13 @@ const std::string vestaro_calling_saisie = vestaro_at("main", "SAISIE(T);");
 const std::string vestaro_reading_size = vestaro_at("main", "N = static_cast");
 const std::string vestaro_sizing = vestaro_at("main", "set_length(T, N)");
 
+const std::string vestaro_ending_average_line =
+    vestaro_at("main", "end_write_line(standard_output); check_io_result();", "MOYENNE(T)");
+// Vestaro's whole dialogue for one element, 5: its last line is the average's.
+const std::string vestaro_dialogue_of_five =
+    size_prompt + "valeur numero 0 = " + lines({"valeur numero 0 =  5.0000000000000000E+000"}) +
+    "Moyenne = " + lines({" 5.0000000000000000E+000"});
+
 const std::string disk_full = "EInOutError: Disk Full";
 const std::string out_of_memory = "EOutOfMemory: Out of memory";
 
@@ -124,6 +131,12 @@ const fault_case fault_cases[] = {
     {"vestaro_output_at_the_file_size_limit_after_a_prompt", vestaro, "1\n5\n",
      output_to(output_kind::regular_file, 20), size_prompt,
      run_time_error_report(101, {vestaro_ending_element_prompt, vestaro_calling_saisie}), 101},
+    // The limit inside the last line written: its write is taken in part and
+    // no later write fails; the short write itself is 101.
+    {"vestaro_last_line_written_in_part_is_disk_full", vestaro, "1\n5\n",
+     output_to(output_kind::regular_file, static_cast<long>(vestaro_dialogue_of_five.size()) - 3),
+     vestaro_dialogue_of_five.substr(0, vestaro_dialogue_of_five.size() - 3),
+     run_time_error_report(101, {vestaro_ending_average_line}), 101},
 #endif
     {"ormelin_closed_input_is_an_invalid_handle", ormelin, "", input_from(input_kind::closed),
      prompt_rows_a, exception_report(ormelin_closed_input, {ormelin_reading_rows}), 217},

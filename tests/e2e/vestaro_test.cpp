@@ -85,6 +85,10 @@ const dialogue_case dialogue_cases[] = {
     averaged("sum_in_index_order", "1e16\n1\n-1e16",
              {" 1.0000000000000000E+016", " 1.0000000000000000E+000", "-1.0000000000000000E+016"},
              " 0.0000000000000000E+000"),
+    // In the reverse order the sum would be 1, and the average 1/3.
+    averaged("sum_in_index_order_small_first", "1\n1e16\n-1e16",
+             {" 1.0000000000000000E+000", " 1.0000000000000000E+016", "-1.0000000000000000E+016"},
+             " 0.0000000000000000E+000"),
     averaged("last_digit_of_the_scaled_form", "0.053", {" 5.2999999999999998E-002"},
              " 5.2999999999999998E-002"),
     averaged("infinity", "inf", {infinity_text}, infinity_text),
@@ -126,6 +130,15 @@ const dialogue_case dialogue_cases[] = {
     {"invalid_element", "1\n1e\n", size_prompt + prompts(1),
      run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
     {"element_at_end_of_input", "2\n1\n", size_prompt + prompts(2),
+     run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+    // The discard of the size line's rest stops at the end-of-input mark,
+    // which the element's read then meets: the line after it is never read.
+    {"mark_in_the_rest_of_the_size_line", "1 \x1a\n5\n\n", size_prompt + prompts(1),
+     run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
+    // CR LF ends the size line at the end of input: the element's read finds
+    // nothing left (had the LF stayed, it would be a line end before the end:
+    // zero, no error).
+    {"cr_lf_after_the_size_at_the_end_of_input", "1\r\n", size_prompt + prompts(1),
      run_time_error_report(106, {in_saisie_reading, main_calling_saisie}), 106},
 };
 

@@ -141,6 +141,12 @@ run_result run_program(const std::string& path, const std::string& input,
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
 
+    const int group_procs =
+        options.memory_group != nullptr
+            ? open((std::string(options.memory_group) + "/cgroup.procs").c_str(),
+                   O_WRONLY | O_CLOEXEC)
+            : -1;
+    if (options.memory_group != nullptr && group_procs < 0) fail("open cgroup.procs");
     const pid_t child = fork();
     if (child < 0) fail("fork");
     if (child == 0) {
@@ -170,6 +176,8 @@ run_result run_program(const std::string& path, const std::string& input,
                          static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // "0" is the process that writes it.
+        if (group_procs >= 0 && write(group_procs, "0", 1) != 1) _exit(126);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
 #ifdef PROGRAM_RUNNER
@@ -184,6 +192,7 @@ run_result run_program(const std::string& path, const std::string& input,
 #endif
         _exit(127);
     }
+    if (group_procs >= 0) close(group_procs);
     close(out[1]);
     close(err[1]);
     if (output_fd != out[1] && options.output != output_kind::regular_file) close(output_fd);

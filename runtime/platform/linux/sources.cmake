@@ -8,6 +8,8 @@ set(platform_sources
     platform/linux/loaded_images.cpp
     platform/linux/numeric_locale.cpp
     platform/linux/storage_pages.cpp
+    platform/linux/memory_group.cpp
+    platform/linux/system_files.cpp
 )
 # The console calls, inline or declared, that platform/console_calls.h includes.
 set(platform_console_calls platform/linux/console_calls.h)

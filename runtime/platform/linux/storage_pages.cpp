@@ -1,62 +1,18 @@
 // Storage on Linux: anonymous private mappings, whose pages the kernel gives
 // zero-filled on first touch; which of them were touched, from
 // /proc/self/pagemap; the capacity from sysinfo, or from the commit
-// accounting of /proc/meminfo when overcommit is strict.
+// accounting of /proc/meminfo when overcommit is strict, and from the
+// process's memory control groups.
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-namespace {
-
-// The whole of a small system file into `buffer` as text; false when it
-// cannot be read. No heap: this runs when storage may be short.
-bool read_small_file(const char* path, char* buffer, std::size_t size)
-{
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    std::size_t filled = 0;
-    while (filled + 1 < size) {
-        const ssize_t n = read(descriptor, buffer + filled, size - 1 - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    close(descriptor);
-    buffer[filled] = 0;
-    return filled > 0;
-}
-
-// The number after `key` at the start of a line of `text` (0 when absent).
-std::uint64_t field_value(const char* text, const char* key)
-{
-    for (const char* line = text; *line != 0;) {
-        const char* k = key;
-        const char* p = line;
-        while (*k != 0 && *p == *k) ++k, ++p;
-        if (*k == 0) {
-            while (*p == ' ' || *p == '\t') ++p;
-            std::uint64_t value = 0;
-            while (*p >= '0' && *p <= '9') value = value * 10 + static_cast<unsigned>(*p++ - '0');
-            return value;
-        }
-        while (*line != 0 && *line != '\n') ++line;
-        if (*line == '\n') ++line;
-    }
-    return 0;
-}
-
-// vm.overcommit_memory = 2: no mapping is granted beyond the commit limit.
-bool strict_overcommit()
-{
-    char mode[16];
-    return read_small_file("/proc/sys/vm/overcommit_memory", mode, sizeof mode) && mode[0] == '2';
-}
-
-} // namespace
+#include "platform/linux/memory_limits.h"
+#include "platform/linux/system_files.h"
 
 void* obtain_zeroed_pages(std::size_t bytes)
 {
@@ -98,19 +54,45 @@ bool pages_never_touched(const void* storage, std::size_t bytes)
     return true;
 }
 
+std::uint64_t commit_room(const char* root, std::uint64_t heap_free)
+{
+    char mode[16];
+    if (!read_small_file(root, "/proc/sys/vm/overcommit_memory", mode, sizeof mode) ||
+        mode[0] != '2')
+        return UINT64_MAX;
+    char meminfo[8192];
+    if (!read_small_file(root, "/proc/meminfo", meminfo, sizeof meminfo)) return UINT64_MAX;
+    // Both in kB.
+    const std::uint64_t limit = field_value(meminfo, "CommitLimit:");
+    const std::uint64_t committed = field_value(meminfo, "Committed_AS:");
+    return (limit > committed ? (limit - committed) * 1024 : 0) + heap_free;
+}
+
 std::uint64_t storage_capacity()
 {
-    if (strict_overcommit()) {
-        char meminfo[8192];
-        if (read_small_file("/proc/meminfo", meminfo, sizeof meminfo)) {
-            // Both in kB.
-            const std::uint64_t limit = field_value(meminfo, "CommitLimit:");
-            const std::uint64_t committed = field_value(meminfo, "Committed_AS:");
-            return limit > committed ? (limit - committed) * 1024 : 0;
-        }
-    }
     struct sysinfo machine {};
-    if (sysinfo(&machine) != 0) return UINT64_MAX; // unknown: the system decides alone
+    const bool known = sysinfo(&machine) == 0;
     const std::uint64_t unit = machine.mem_unit == 0 ? 1 : machine.mem_unit;
-    return (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * unit;
+    const std::uint64_t swap = known ? machine.totalswap * unit : 0;
+    // What the heap holds free needs no new commit (glibc counts its top too).
+    std::uint64_t capacity = commit_room("", mallinfo2().fordblks);
+    // Unknown: the system decides alone.
+    if (capacity == UINT64_MAX && known)
+        capacity = (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * unit;
+    const std::uint64_t group_room = memory_group_room("", swap);
+    return group_room < capacity ? group_room : capacity;
+}
+
+std::uint64_t zeroed_pages_cost(std::uint64_t bytes)
+{
+    const std::uint64_t page = storage_page_size();
+    return (bytes + page - 1) / page * page;
+}
+
+// glibc's blocks: the request and an 8-byte header, in 16-byte steps, at
+// least 32 bytes.
+std::uint64_t heap_block_cost(std::uint64_t bytes)
+{
+    const std::uint64_t block = (bytes + 8 + 15) / 16 * 16;
+    return block < 32 ? 32 : block;
 }

@@ -39,3 +39,19 @@ std::uint64_t storage_capacity()
     if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
     return status.ullAvailPageFile;
 }
+
+// Committed in pages of the system (the reservation's 64 KiB granule is
+// address space, not commit).
+std::uint64_t zeroed_pages_cost(std::uint64_t bytes)
+{
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::uint64_t page = system.dwPageSize;
+    return (bytes + page - 1) / page * page;
+}
+
+// The system heap's blocks: the request in 16-byte steps and a 16-byte header.
+std::uint64_t heap_block_cost(std::uint64_t bytes)
+{
+    return (bytes + 15) / 16 * 16 + 16;
+}

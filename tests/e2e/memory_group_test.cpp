@@ -1,0 +1,171 @@
+// Both programs in a memory control group of 300 MiB, as a container's limit
+// confines them: requests beyond it end with the exhausted-storage report,
+// not the kernel's out-of-memory killer; a run that fits ends normally. The
+// test makes the group below its own and removes it afterwards; where it
+// cannot (not root, no writable memory hierarchy) it is skipped.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "expected_output.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string ormelin = ORMELIN_PATH;
+const std::string vestaro = VESTARO_PATH;
+
+// The folder of this process's memory group: cgroup v1's memory hierarchy,
+// or cgroup v2's single one, found as the programs find it.
+std::string own_memory_group(std::string& why_not)
+{
+    std::ifstream cgroup("/proc/self/cgroup");
+    std::string line, v1_path, v2_path;
+    bool v1 = false, v2 = false;
+    while (std::getline(cgroup, line)) {
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        if (controllers.find(",memory,") != std::string::npos) {
+            v1 = true;
+            v1_path = line.substr(second + 1);
+        } else if (line.compare(0, 3, "0::") == 0) {
+            v2 = true;
+            v2_path = line.substr(3);
+        }
+    }
+    std::ifstream mountinfo("/proc/self/mountinfo");
+    while (std::getline(mountinfo, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mount_point, field;
+        fields >> id >> parent >> device >> root >> mount_point;
+        while (fields >> field && field != "-") {
+        }
+        std::string type, source, options;
+        fields >> type >> source >> options;
+        const bool memory_v1 =
+            type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos;
+        const std::string& path = memory_v1 ? v1_path : v2_path;
+        if (!(memory_v1 && v1) && !(type == "cgroup2" && v2)) continue;
+        if (root == "/") root = "";
+        if (path.compare(0, root.size(), root) != 0) continue;
+        return mount_point + path.substr(root.size());
+    }
+    why_not = "no memory control group hierarchy is mounted for this process";
+    return "";
+}
+
+// A memory group of its own below this process's, limited to `bytes`.
+class limited_group {
+  public:
+    explicit limited_group(std::uint64_t bytes)
+    {
+        const std::string own = own_memory_group(why_not_);
+        if (own.empty()) return;
+        folder_ = own + "/e2e_limit_" + std::to_string(getpid());
+        if (mkdir(folder_.c_str(), 0755) != 0) {
+            why_not_ = "cannot make a group in " + own + ": " + std::strerror(errno);
+            folder_.clear();
+            return;
+        }
+        // v2 names the limit memory.max; v1 memory.limit_in_bytes, where the
+        // limit of memory and swap together must not stay below it.
+        for (const char* name : {"/memory.max", "/memory.limit_in_bytes"}) {
+            std::ofstream limit(folder_ + name);
+            if (!limit) continue;
+            limit << bytes << std::flush;
+            if (limit) {
+                limited_ = true;
+                break;
+            }
+        }
+        if (!limited_) why_not_ = "the memory controller is not enabled in " + own;
+    }
+    ~limited_group()
+    {
+        if (!folder_.empty()) rmdir(folder_.c_str());
+    }
+    bool usable() const { return limited_; }
+    const std::string& why_not() const { return why_not_; }
+    const char* folder() const { return folder_.c_str(); }
+
+  private:
+    std::string folder_;
+    std::string why_not_;
+    bool limited_ = false;
+};
+
+TEST(MemoryGroupLimit, RequestsBeyondItAre203)
+{
+    const limited_group group(300u << 20);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    run_options confined;
+    confined.memory_group = group.folder();
+
+    const std::string prompts_a = "nombre de lignes de A : nombre de colonnes de A : ";
+    const std::string out_of_memory = "EOutOfMemory: Out of memory";
+    // The allocator's address, then the returns into SAISIE and main.
+    const std::string sizing_a =
+        exception_report(out_of_memory, {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                         ormelin_at("main", "SAISIE(A, LIGA, COLA)")});
+    struct request {
+        const std::string& program;
+        std::string input, output, error;
+        int exit_status;
+    };
+    const request requests[] = {
+        // 800 MB of elements.
+        {vestaro, "100000000\n", "Taille du tableau = ",
+         run_time_error_report(203, {plain_line, vestaro_at("main", "set_length(T, N)")}), 203},
+        // 3.2 GB of elements.
+        {ormelin, "20000\n20000\n", prompts_a, sizing_a, 217},
+        // Ten million rows of one element: 80 MB of reals, 480 MB in all
+        // with each row's table entry and heap block.
+        {ormelin, "10000000\n1\n", prompts_a, sizing_a, 217},
+    };
+    for (const request& q : requests) {
+        const run_result r = run_program(q.program, q.input, confined);
+        EXPECT_EQ(r.signal, 0) << q.input;
+        EXPECT_EQ(r.output, q.output);
+        EXPECT_EQ(mask_addresses(r.error), q.error);
+        EXPECT_EQ(r.exit_status, q.exit_status);
+    }
+
+    // The product of 20000 rows of no columns and no rows of 20000 columns:
+    // C is 20000 by 20000, 3.2 GB, refused when PRODUIT sizes it.
+    const run_result product = run_program(ormelin, "20000\n0\n0\n20000\n", confined);
+    const std::string before = "nombre de colonnes de B : " + lines({"Matrice"});
+    ASSERT_GE(product.output.size(), before.size());
+    EXPECT_EQ(product.output.substr(product.output.size() - before.size()), before);
+    EXPECT_EQ(mask_addresses(product.error),
+              exception_report(out_of_memory,
+                               {plain_line, ormelin_at("PRODUIT", "set_length(C, LIGA, COLB)"),
+                                ormelin_at("main", "C = PRODUIT(")}));
+    EXPECT_EQ(product.exit_status, 217);
+}
+
+TEST(MemoryGroupLimit, ARunThatFitsEndsNormally)
+{
+    const limited_group group(300u << 20);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    run_options confined;
+    confined.memory_group = group.folder();
+    std::string input = "1000000\n";
+    for (int i = 0; i < 1000000; ++i) input += std::to_string(i % 1000) + ".25\n";
+    input += "\n";
+    const run_result free_run = run_program(vestaro, input);
+    const run_result r = run_program(vestaro, input, confined);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.output, free_run.output);
+    EXPECT_EQ(free_run.exit_status, 0);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The limits beside the machine's size, read over fixture trees of
+// /proc/self/cgroup, /proc/self/mountinfo, the control groups' files and the
+// commit accounting.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/memory_limits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using file_list = std::vector<std::pair<std::string, std::string>>;
+
+constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+constexpr std::uint64_t none = UINT64_MAX;
+
+// A fresh folder holding `files` (path below the folder, contents).
+class fixture_tree {
+  public:
+    explicit fixture_tree(const file_list& files)
+    {
+        static int count = 0;
+        root_ = fs::path(testing::TempDir()) /
+                ("memory_limits_" + std::to_string(getpid()) + "_" + std::to_string(count++));
+        fs::remove_all(root_);
+        for (const auto& [path, contents] : files) {
+            const fs::path file = root_ / path.substr(1);
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << contents;
+        }
+        fs::create_directories(root_);
+    }
+    ~fixture_tree() { fs::remove_all(root_); }
+    std::string root() const { return root_.string(); }
+
+  private:
+    fs::path root_;
+};
+
+const std::string v1_mount =
+    "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+const std::string v2_mount = "46 36 0:42 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+// Mounts that are not memory hierarchies, before them.
+const std::string other_mounts =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "37 36 0:33 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n";
+
+struct group_case {
+    const char* name;
+    file_list files;
+    std::uint64_t machine_swap;
+    std::uint64_t room;
+};
+
+const std::string v1 = "/sys/fs/cgroup/memory";
+const std::string v2 = "/sys/fs/cgroup";
+
+const group_case group_cases[] = {
+    {"v1 nested: the parent's limit is the least",
+     {{"/proc/self/cgroup", "5:cpu:/\n4:memory:/a/b\n0::/\n"},
+      {"/proc/self/mountinfo", other_mounts + v1_mount},
+      {v1 + "/memory.limit_in_bytes", "9223372036854771712\n"},
+      {v1 + "/memory.usage_in_bytes", "5000000\n"},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"},
+      {v1 + "/a/b/memory.limit_in_bytes", "5000\n"},
+      {v1 + "/a/b/memory.usage_in_bytes", "200\n"}},
+     0,
+     900},
+    {"v1 memory and swap together, below the memory limit with the swap",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"},
+      {v1 + "/a/memory.memsw.limit_in_bytes", "1500\n"},
+      {v1 + "/a/memory.memsw.usage_in_bytes", "150\n"}},
+     2000,
+     1350},
+    {"v1 swap of the machine beside the memory limit",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"}},
+     300,
+     1200},
+    {"v1 file cache that the limit reclaims counts as room",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "700\n"},
+      {v1 + "/a/memory.stat", "cache 500\ninactive_file 1\ntotal_inactive_file 400\n"}},
+     0,
+     700},
+    {"v1 usage beyond the limit leaves nothing",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "1200\n"}},
+     0,
+     0},
+    {"v2 nested, swap unlimited: the machine's swap beside",
+     {{"/proc/self/cgroup", "0::/user/app\n"},
+      {"/proc/self/mountinfo", other_mounts + v2_mount},
+      {v2 + "/user/memory.max", "max\n"},
+      {v2 + "/user/memory.current", "900000000\n"},
+      {v2 + "/user/app/memory.max", std::to_string(300 * mib) + "\n"},
+      {v2 + "/user/app/memory.current", std::to_string(100 * mib) + "\n"},
+      {v2 + "/user/app/memory.swap.max", "max\n"},
+      {v2 + "/user/app/memory.swap.current", "0\n"}},
+     50 * mib,
+     250 * mib},
+    {"v2 swap limit and reclaimable file cache",
+     {{"/proc/self/cgroup", "0::/app\n"},
+      {"/proc/self/mountinfo", v2_mount},
+      {v2 + "/app/memory.max", "1000\n"},
+      {v2 + "/app/memory.current", "600\n"},
+      {v2 + "/app/memory.stat", "anon 200\nfile 400\nactive_file 100\ninactive_file 300\n"},
+      {v2 + "/app/memory.swap.max", "200\n"},
+      {v2 + "/app/memory.swap.current", "50\n"}},
+     1000,
+     700 + 150},
+    {"v2 limit of an outer level",
+     {{"/proc/self/cgroup", "0::/outer/inner\n"},
+      {"/proc/self/mountinfo", v2_mount},
+      {v2 + "/outer/memory.max", "500\n"},
+      {v2 + "/outer/memory.current", "100\n"},
+      {v2 + "/outer/inner/memory.max", "max\n"},
+      {v2 + "/outer/inner/memory.current", "50\n"}},
+     0,
+     400},
+    {"v1 and v2 both mounted: the least of the two",
+     {{"/proc/self/cgroup", "4:memory:/a\n0::/b\n"},
+      {"/proc/self/mountinfo", v1_mount + v2_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "0\n"},
+      {v2 + "/b/memory.max", "800\n"},
+      {v2 + "/b/memory.current", "0\n"}},
+     0,
+     800},
+    {"a container's own group at the root of its mount",
+     {{"/proc/self/cgroup", "4:memory:/docker/c0ffee\n"},
+      {"/proc/self/mountinfo",
+       "40 36 0:36 /docker/c0ffee /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n"},
+      {v1 + "/memory.limit_in_bytes", "2000\n"},
+      {v1 + "/memory.usage_in_bytes", "500\n"}},
+     0,
+     1500},
+    {"a mount point with a blank in its name",
+     {{"/proc/self/cgroup", "0::/g\n"},
+      {"/proc/self/mountinfo", "46 36 0:42 / /cgroup\\040two rw - cgroup2 none rw\n"},
+      {"/cgroup two/g/memory.max", "100\n"},
+      {"/cgroup two/g/memory.current", "40\n"}},
+     0,
+     60},
+    {"\"max\" at every level",
+     {{"/proc/self/cgroup", "0::/a\n"},
+      {"/proc/self/mountinfo", v2_mount},
+      {v2 + "/a/memory.max", "max\n"},
+      {v2 + "/a/memory.current", "100\n"}},
+     0,
+     none},
+    {"unreadable limits",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "lots\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"},
+      {v1 + "/memory.limit_in_bytes", "99999999999999999999999\n"}},
+     0,
+     none},
+    {"missing limit files",
+     {{"/proc/self/cgroup", "0::/a\n"}, {"/proc/self/mountinfo", v2_mount}},
+     0,
+     none},
+    {"the group outside the mount's root",
+     {{"/proc/self/cgroup", "4:memory:/elsewhere\n"},
+      {"/proc/self/mountinfo",
+       "40 36 0:36 /docker /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+      {v1 + "/memory.limit_in_bytes", "100\n"},
+      {v1 + "/memory.usage_in_bytes", "0\n"}},
+     0,
+     none},
+    {"no memory hierarchy mounted",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", other_mounts},
+      {v1 + "/a/memory.limit_in_bytes", "100\n"}},
+     0,
+     none},
+    {"no /proc/self/cgroup", {}, 0, none},
+};
+
+TEST(MemoryGroupRoom, LeastOverTheHierarchy)
+{
+    for (const group_case& c : group_cases) {
+        const fixture_tree tree(c.files);
+        EXPECT_EQ(memory_group_room(tree.root().c_str(), c.machine_swap), c.room) << c.name;
+    }
+}
+
+TEST(CommitRoom, OnlyUnderStrictOvercommit)
+{
+    const std::string meminfo = "MemTotal: 8000 kB\nCommitLimit:  1000 kB\nCommitted_AS: 400 kB\n";
+    const std::string over = "MemTotal: 8000 kB\nCommitLimit:  1000 kB\nCommitted_AS: 1200 kB\n";
+    struct commit_case {
+        const char* name;
+        file_list files;
+        std::uint64_t room;
+    };
+    const commit_case cases[] = {
+        {"heuristic overcommit",
+         {{"/proc/sys/vm/overcommit_memory", "0\n"}, {"/proc/meminfo", meminfo}},
+         none},
+        {"strict: the limit's rest and the heap's free bytes",
+         {{"/proc/sys/vm/overcommit_memory", "2\n"}, {"/proc/meminfo", meminfo}},
+         600 * 1024 + 5000},
+        {"strict, all committed: what the heap holds still passes",
+         {{"/proc/sys/vm/overcommit_memory", "2\n"}, {"/proc/meminfo", over}},
+         5000},
+        {"strict, no accounting to read", {{"/proc/sys/vm/overcommit_memory", "2\n"}}, none},
+        {"no setting to read", {}, none},
+    };
+    for (const commit_case& c : cases) {
+        const fixture_tree tree(c.files);
+        EXPECT_EQ(commit_room(tree.root().c_str(), 5000), c.room) << c.name;
+    }
+}
+
+} // namespace

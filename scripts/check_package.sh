@@ -15,7 +15,7 @@
 #   after `dpkg -r` of the debug package the same run gives plain lines; after
 #   `dpkg -r` of the programs the root is as it was before.
 #
-# Runs as root (dpkg into the root, a private mount of /proc, chroot).
+# Runs as root (dpkg into the root, a bind mount of /proc, chroot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -39,7 +39,15 @@ package=${packages[0]}
 debug_package=${debug_packages[0]}
 
 work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
+mounted=""
+cleanup() {
+    if [ -n "$mounted" ]; then umount "$mounted" || umount -l "$mounted" || true; fi
+    # --one-file-system: never into a mount that outlived the unmounting.
+    rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A failing run's report on standard error, its addresses and line numbers
 # masked, and its exit status after the lines: COMMAND... with INPUT.
@@ -168,14 +176,13 @@ snapshot() {
 }
 before=$(snapshot)
 
+# PROGRAM in the root, in the C locale and no other variable; standard input
+# and output are the caller's. While the programs run, the root's /proc is
+# this machine's, bound in (the back-trace reader opens /proc/self/exe): in
+# this mount namespace, since a private one cannot be made inside a chroot
+# such as the fresh machine check's, whose root is no mount point.
 chroot=$(command -v chroot)
-# PROGRAM in the root, in a mount namespace of its own with /proc bound in
-# (the back-trace reader opens /proc/self/exe), in the C locale and no other
-# variable; standard input and output are the caller's.
-in_root() {
-    unshare --mount --propagation private /bin/sh -c \
-        'mount --bind /proc "$1/proc" && exec env -i LC_ALL=C "$2" "$1" "$3"' sh "$root" "$chroot" "$1"
-}
+in_root() { env -i LC_ALL=C "$chroot" "$root" "$1"; }
 installed() { dpkg-query --admindir="$admin" -W -f '${db:Status-Abbrev}' "$1" 2>/dev/null || true; }
 
 dpkg --root="$root" -i "$package" "$debug_package" >/dev/null ||
@@ -183,6 +190,8 @@ dpkg --root="$root" -i "$package" "$debug_package" >/dev/null ||
 [ "$(installed ormelin-vestaro)" = "ii " ] && [ "$(installed ormelin-vestaro-dbgsym)" = "ii " ] ||
     fail "the packages are not installed after dpkg -i"
 
+mount --bind /proc "$root/proc" || fail "cannot bind /proc into the temporary root"
+mounted="$root/proc"
 product=$(printf '1\n1\n3\n1\n1\n0.5\n\n' | in_root /usr/bin/Ormelin)
 [ "$product" = $'nombre de lignes de A : nombre de colonnes de A : Matrice\r\nNouvelle Ligne\r\nnombre de lignes de B : nombre de colonnes de B : Matrice\r\nNouvelle Ligne\r\nMatrice\r\n 2   \r' ] ||
     fail "unexpected Ormelin output: $(printf '%q' "$product")"
@@ -196,6 +205,8 @@ check_report Vestaro named in_root /usr/bin/Vestaro
 dpkg --root="$root" -r ormelin-vestaro-dbgsym >/dev/null || fail "dpkg -r ormelin-vestaro-dbgsym failed"
 check_report Ormelin plain in_root /usr/bin/Ormelin
 check_report Vestaro plain in_root /usr/bin/Vestaro
+umount "$root/proc" || fail "cannot unmount the temporary root's /proc"
+mounted=""
 
 dpkg --root="$root" -r ormelin-vestaro >/dev/null || fail "dpkg -r ormelin-vestaro failed"
 for name in ormelin-vestaro ormelin-vestaro-dbgsym; do

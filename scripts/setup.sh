@@ -9,7 +9,7 @@
 # targets and the clang-built back-trace fixture need (CI passes it).
 # --package adds what the Debian package's build and check need: dpkg-shlibdeps
 # (dpkg-dev) and file, which CPack runs for the dependencies, lintian, and
-# mount for the check's private mount of /proc.
+# mount for the check's bind mount of /proc.
 # Everything it says goes to standard error, and it says nothing when nothing
 # is missing, so that `./run.sh PROGRAM > out` leaves only the program's bytes.
 set -euo pipefail

@@ -3,10 +3,13 @@
 # compiler, CMake, Ninja, GoogleTest, Google Benchmark, binutils, dpkg, and the
 # locale sources the tests compile a fr_FR locale from.
 #
-#   scripts/setup.sh [--clang]
+#   scripts/setup.sh [--clang] [--mingw] [--windows] [--package]
 #
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
+# --package adds what the Debian package's build and check need: dpkg-shlibdeps
+# (dpkg-dev) and file, which CPack runs for the dependencies, lintian, and
+# mount for the check's bind mount of /proc.
 # Everything it says goes to standard error, and it says nothing when nothing
 # is missing, so that `./run.sh PROGRAM > out` leaves only the program's bytes.
 set -euo pipefail
@@ -38,6 +41,12 @@ for option in "$@"; do
         command -v wineserver >/dev/null || missing+=(wine)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         command -v groff >/dev/null || missing+=(groff-base)
+        ;;
+    --package)
+        command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+        command -v file >/dev/null || missing+=(file)
+        command -v lintian >/dev/null || missing+=(lintian)
+        command -v mount >/dev/null || missing+=(mount)
         ;;
     *)
         echo "setup.sh: unknown option $option"

@@ -9,6 +9,11 @@ start)
     # keep running; their output must be no pipe of the caller, which would
     # wait for them.
     mkdir -p "$WINEPREFIX"
+    # A server left by an earlier program of the prefix (the build lists the
+    # tests by running them) lingers for a few seconds and would refuse -p:
+    # it is ended first.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot --init </dev/null >/dev/null 2>&1
     ;;

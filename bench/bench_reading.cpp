@@ -5,8 +5,8 @@
 // and converted line by line with std::from_chars, and the reads alone.
 // Items are numbers read.
 //
-// On a shared machine, pin it:
-//   taskset -c 13 bench_reading --benchmark_repetitions=5
+// Five rounds in random order by default; on a shared machine, pin it:
+//   taskset -c 13 bench_reading
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console/text_input.h"
 #include "core/frame_state.h"
@@ -120,12 +121,27 @@ void reads_alone(benchmark::State& state, line_kind kind)
     state.SetItemsProcessed(state.iterations() * line_count);
 }
 
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
 } // namespace
 
+#define READING_BENCHMARK(routine, kind)                                                           \
+    BENCHMARK_CAPTURE(routine, kind, line_kind::kind)                                              \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->ComputeStatistics("min", minimum)                                                        \
+        ->ComputeStatistics("max", maximum)
 #define READING_BENCHMARKS(kind)                                                                   \
-    BENCHMARK_CAPTURE(channel_reads, kind, line_kind::kind)->Unit(benchmark::kMillisecond);        \
-    BENCHMARK_CAPTURE(from_chars_reads, kind, line_kind::kind)->Unit(benchmark::kMillisecond);     \
-    BENCHMARK_CAPTURE(reads_alone, kind, line_kind::kind)->Unit(benchmark::kMillisecond)
+    READING_BENCHMARK(channel_reads, kind);                                                        \
+    READING_BENCHMARK(from_chars_reads, kind);                                                     \
+    READING_BENCHMARK(reads_alone, kind)
 
 READING_BENCHMARKS(printf_6g);
 READING_BENCHMARKS(printf_17g);
@@ -134,8 +150,16 @@ READING_BENCHMARKS(integer);
 int main(int argc, char** argv)
 {
     add_processor_context();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Five rounds of every benchmark in random order, unless the command line
+    // says otherwise (its flags come after these and win).
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -27,9 +27,9 @@ constexpr std::size_t panel_alignment = 64;
 
 // A kernel and its blocking: the b block is `depth` rows by `block_columns`,
 // packed as panels of the kernel's `columns`; the a block `block_rows` by
-// `depth`. A tile's b panel stays in the L1 cache while the tiles of the a
-// block pass over it, the packed a block in the L2 cache, the packed b block
-// in the L3 cache.
+// `depth`. A tile's b panel stays in the L1 cache (the 32-column one in the
+// L2) while the tiles of the a block pass over it, the packed a block in the
+// L2 cache, the packed b block in the L3 cache.
 struct kernel_shape {
     product_tile_kernel tile;
     std::int32_t columns;
@@ -42,8 +42,9 @@ struct kernel_shape {
 // part of it in the L3 cache from one depth block to the next at n = 2048.
 constexpr kernel_shape sse2_shape{product_tile_sse2, product_tile_columns_sse2, 256, 96, 1024};
 constexpr kernel_shape avx_shape{product_tile_avx, product_tile_columns_avx, 256, 96, 1024};
-// The 32-column panel at depth 128 is 32 KiB.
-constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 128, 192,
+// Measured on AMD EPYC of family 26 (48 KiB L1, 1 MiB L2): the same blocks
+// are faster at n = 1024 and 2048 than depth 128 with its 32 KiB panel in L1.
+constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 256, 96,
                                     1024};
 
 constexpr bool fits_its_tiles(const kernel_shape& shape)

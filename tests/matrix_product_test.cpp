@@ -138,8 +138,8 @@ std::string describe(const shape& s)
     return std::to_string(s.rows) + "x" + std::to_string(s.inner) + "x" + std::to_string(s.columns);
 }
 
-// Sizes around the tiles (6 rows by 4, 8 or 32 columns) and the blocks (96 or
-// 192 rows, 128 or 256 deep, 1024 columns), empty, single, tall and wide.
+// Sizes around the tiles (6 rows by 4, 8 or 32 columns) and the blocks (96
+// rows, 256 deep, 1024 columns), empty, single, tall and wide.
 const shape shapes[] = {
     {0, 0, 0},     {0, 5, 3},      {3, 0, 5},       {4, 5, 0},    {1, 1, 1},       {1, 9, 1},
     {2, 3, 5},     {6, 8, 8},      {7, 9, 13},      {12, 1, 16},  {5, 17, 3},      {11, 256, 9},
@@ -403,7 +403,7 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     _exit(done ? 4 : get_mxcsr() != all_masked ? 5 : c[0][0] != -12345.0 ? 6 : 0);
 }
 
-// Without storage for its panels (1.2 to 2.2 MiB here) the product fails at once and
+// Without storage for its panels (2.2 MiB here) the product fails at once and
 // leaves c and the control as they were: the plain loop is left to do the work.
 TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
 {

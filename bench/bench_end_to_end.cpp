@@ -13,8 +13,9 @@
 // inputs are written to files first, so that this process stays small: a
 // child's peak resident size counts what it inherited before it started.
 //
-// On a shared machine, pin it and take repetitions:
-//   taskset -c 3 bench_end_to_end --benchmark_repetitions=5
+// Five rounds by default (minimum, median, maximum); on a shared machine, pin
+// it:
+//   taskset -c 13 bench_end_to_end
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "io_trace.h"
+#include "processor_context.h"
 #include "run_program.h"
 
 namespace {
@@ -216,16 +218,39 @@ double minimum(const std::vector<double>& values)
     return *std::min_element(values.begin(), values.end());
 }
 
+double maximum(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
 } // namespace
 
 BENCHMARK(ormelin_1024)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 BENCHMARK(vestaro_1e6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_MAIN();
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+
+int main(int argc, char** argv)
+{
+    add_processor_context();
+    // Five rounds unless the command line says otherwise (its flags come after
+    // these and win).
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, aggregates});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,19 @@
 // The matrix product of two n by n matrices at n = 64, 256, 1024 and 2048 (the
-// plain loop up to 1024): ours
-// (with the widest kernel, and with the SSE2 one), the plain loop that it
-// replaces, and single-threaded OpenBLAS when it is installed.
+// plain loop up to 1024): ours (with the widest kernel, and with the AVX and
+// SSE2 ones), the plain loop that it replaces, and single-threaded OpenBLAS
+// when it is installed, alone and in turn with ours.
 //
-// On a shared machine, pin it to one core and interleave repetitions:
-//   taskset -c 3 bench_product --benchmark_repetitions=7
-//       --benchmark_enable_random_interleaving=true
+// Five rounds of every benchmark in random order by default (minimum, median,
+// maximum); on a shared machine, pin it to one core:
+//   taskset -c 13 bench_product
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,16 +21,24 @@
 #include "matrix_product.h"
 #include "platform/fp_control.h"
 
+#include "processor_context.h"
+
 #ifdef HAVE_OPENBLAS
 #include <cblas.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
 
-// The fastest repetition, beside the median.
+// The fastest and the slowest repetition, beside the median.
 double minimum(const std::vector<double>& values)
 {
     return *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
 }
 
 real_matrix random_matrix(std::int32_t n, unsigned seed)
@@ -83,6 +95,11 @@ void BM_product_ours(benchmark::State& state)
     product_ours(state, widest_product_kernel());
 }
 
+void BM_product_ours_avx(benchmark::State& state)
+{
+    product_ours(state, product_kernel::avx);
+}
+
 void BM_product_ours_sse2(benchmark::State& state)
 {
     product_ours(state, product_kernel::sse2);
@@ -109,40 +126,136 @@ BENCHMARK(BM_product_ours)
     ->Arg(1024)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK(BM_product_ours_avx)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 BENCHMARK(BM_product_ours_sse2)
     ->Arg(64)
     ->Arg(256)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 BENCHMARK(BM_product_plain_loop)
     ->Arg(64)
     ->Arg(256)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 
 #ifdef HAVE_OPENBLAS
-// OpenBLAS on its own row-major layout: one contiguous block per matrix.
+// OpenBLAS as a user gets it: loaded once main has removed the variables that
+// hold it to an older kernel, so that it picks its own kernel for this
+// processor when it loads.
+struct openblas_library {
+    decltype(&cblas_dgemm) dgemm = nullptr;
+    decltype(&openblas_get_corename) corename = nullptr;
+    decltype(&openblas_set_num_threads) set_num_threads = nullptr;
+    decltype(&openblas_get_num_threads) get_num_threads = nullptr;
+};
+openblas_library openblas;
+
+bool load_openblas()
+{
+    unsetenv("OPENBLAS_CORETYPE");
+    unsetenv("OPENBLAS_L2_SIZE");
+    void* library = dlopen(OPENBLAS_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    openblas.dgemm = reinterpret_cast<decltype(&cblas_dgemm)>(dlsym(library, "cblas_dgemm"));
+    openblas.corename =
+        reinterpret_cast<decltype(&openblas_get_corename)>(dlsym(library, "openblas_get_corename"));
+    openblas.set_num_threads = reinterpret_cast<decltype(&openblas_set_num_threads)>(
+        dlsym(library, "openblas_set_num_threads"));
+    openblas.get_num_threads = reinterpret_cast<decltype(&openblas_get_num_threads)>(
+        dlsym(library, "openblas_get_num_threads"));
+    return openblas.dgemm && openblas.corename && openblas.set_num_threads &&
+           openblas.get_num_threads;
+}
+
+// One contiguous row-major block per matrix, OpenBLAS's own layout.
+std::vector<double> contiguous(const real_matrix& m, std::int32_t n)
+{
+    std::vector<double> block(static_cast<std::size_t>(n) * n);
+    for (std::int32_t i = 0; i < n; ++i)
+        std::copy(m[i].data(), m[i].data() + n, block.data() + static_cast<std::size_t>(i) * n);
+    return block;
+}
+
+void openblas_product(const std::vector<double>& a, const std::vector<double>& b,
+                      std::vector<double>& c, std::int32_t n)
+{
+    openblas.dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0, a.data(), n, b.data(),
+                   n, 0.0, c.data(), n);
+}
+
+// OpenBLAS's product next to ours: the two differ only by rounding (its kernel
+// fuses the multiply and the add and sums in another order), a few units in
+// the last place of sums of n terms of magnitude below 1.
+bool openblas_agrees(const std::vector<double>& c, const real_matrix& ours, std::int32_t n)
+{
+    const double tolerance = 1e-12 * n;
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t j = 0; j < n; ++j)
+            if (!(std::fabs(c[static_cast<std::size_t>(i) * n + j] - ours[i][j]) <= tolerance))
+                return false;
+    return true;
+}
+
 void BM_product_openblas(benchmark::State& state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    const real_matrix a_rows = random_matrix(n, 1);
-    const real_matrix b_rows = random_matrix(n, 2);
-    std::vector<double> a(static_cast<std::size_t>(n) * n), b(a.size()), c(a.size());
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t j = 0; j < n; ++j) {
-            a[static_cast<std::size_t>(i) * n + j] = a_rows[i][j];
-            b[static_cast<std::size_t>(i) * n + j] = b_rows[i][j];
-        }
+    const std::vector<double> a = contiguous(random_matrix(n, 1), n);
+    const std::vector<double> b = contiguous(random_matrix(n, 2), n);
+    std::vector<double> c(a.size());
     for (auto _ : state) {
-        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0, a.data(), n, b.data(),
-                    n, 0.0, c.data(), n);
+        openblas_product(a, b, c, n);
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
     }
     count_flops(state, n);
+}
+
+// Ours with the widest kernel and OpenBLAS in turn in each iteration, so that
+// both meet the same state of the shared machine; the iteration's time is
+// ours, and `ratio` is OpenBLAS's time over ours (above 1: ours is faster).
+// OpenBLAS's result is checked against ours.
+void BM_product_beside_openblas(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const real_matrix a_rows = random_matrix(n, 1);
+    const real_matrix b_rows = random_matrix(n, 2);
+    const std::vector<double> a = contiguous(a_rows, n);
+    const std::vector<double> b = contiguous(b_rows, n);
+    std::vector<double> c(a.size());
+    real_matrix ours;
+    set_length(ours, n, n);
+    const product_kernel kernel = widest_product_kernel();
+    double ours_total = 0, openblas_total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!multiply_matrices_with(kernel, a_rows, b_rows, ours, n, n, n))
+            state.SkipWithError("failed");
+        benchmark::DoNotOptimize(ours[0].data());
+        benchmark::ClobberMemory();
+        const auto middle = std::chrono::steady_clock::now();
+        openblas_product(a, b, c, n);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        const double ours_seconds = std::chrono::duration<double>(middle - start).count();
+        ours_total += ours_seconds;
+        openblas_total += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(ours_seconds);
+    }
+    if (!openblas_agrees(c, ours, n)) state.SkipWithError("OpenBLAS's product differs from ours");
+    state.counters["openblas_ms"] = 1e3 * openblas_total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = openblas_total / ours_total;
 }
 
 BENCHMARK(BM_product_openblas)
@@ -151,24 +264,45 @@ BENCHMARK(BM_product_openblas)
     ->Arg(1024)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK(BM_product_beside_openblas)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 #endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    add_processor_context();
 #ifdef HAVE_OPENBLAS
-    openblas_set_num_threads(1);
-    benchmark::AddCustomContext("openblas_threads", std::to_string(openblas_get_num_threads()));
-    benchmark::AddCustomContext("openblas_core", openblas_get_corename());
+    if (!load_openblas()) {
+        std::fprintf(stderr, "bench_product: cannot load %s: %s\n", OPENBLAS_PATH, dlerror());
+        return 1;
+    }
+    openblas.set_num_threads(1);
+    benchmark::AddCustomContext("openblas_threads", std::to_string(openblas.get_num_threads()));
+    benchmark::AddCustomContext("openblas_core", openblas.corename());
 #endif
-    benchmark::AddCustomContext("product_kernel",
-                                widest_product_kernel() == product_kernel::avx ? "avx" : "sse2");
+    benchmark::AddCustomContext("product_kernel", product_kernel_name(widest_product_kernel()));
+    // Rounds of every benchmark in random order, unless the command line says
+    // otherwise (its flags come after these and win).
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
+    int count = static_cast<int>(arguments.size());
     // The programs' floating-point control: overflow, invalid and zero divide trap.
     set_fp_control(default_fp_control, default_x87_control);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,5 @@
-// The blocked product. Blocks of b (block_depth rows by block_columns) and of
-// a (block_rows by block_depth) are packed into panels that the kernels read
+// The blocked product. Blocks of b (depth rows by block_columns) and of
+// a (block_rows by depth) are packed into panels that the kernels read
 // in order; the kernels keep a tile of sums in registers. Each element's sum
 // is carried through c from one depth block to the next, so that its terms
 // are still added one at a time in ascending k.
@@ -23,26 +23,43 @@
 
 namespace {
 
-// Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
-// part of it in the L3 cache from one depth block to the next at n = 2048.
-constexpr std::int32_t block_depth = 256;    // a tile's b panel stays in the L1 cache
-constexpr std::int32_t block_rows = 96;      // the packed a block stays in the L2 cache
-constexpr std::int32_t block_columns = 1024; // the packed b block stays in the L3 cache
 constexpr std::size_t panel_alignment = 64;
 
-static_assert(block_rows % product_tile_rows == 0);
-static_assert(block_columns % product_tile_columns_avx == 0);
-static_assert(block_columns % product_tile_columns_sse2 == 0);
-
+// A kernel and its blocking: the b block is `depth` rows by `block_columns`,
+// packed as panels of the kernel's `columns`; the a block `block_rows` by
+// `depth`. A tile's b panel stays in the L1 cache (the 32-column one in the
+// L2) while the tiles of the a block pass over it, the packed a block in the
+// L2 cache, the packed b block in the L3 cache.
 struct kernel_shape {
     product_tile_kernel tile;
     std::int32_t columns;
+    std::int32_t depth;
+    std::int32_t block_rows;
+    std::int32_t block_columns;
 };
 
-kernel_shape shape_of(product_kernel kernel)
+// Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
+// part of it in the L3 cache from one depth block to the next at n = 2048.
+constexpr kernel_shape sse2_shape{product_tile_sse2, product_tile_columns_sse2, 256, 96, 1024};
+constexpr kernel_shape avx_shape{product_tile_avx, product_tile_columns_avx, 256, 96, 1024};
+// Measured on AMD EPYC of family 26 (48 KiB L1, 1 MiB L2): the same blocks
+// are faster at n = 1024 and 2048 than depth 128 with its 32 KiB panel in L1.
+constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 256, 96,
+                                    1024};
+
+constexpr bool fits_its_tiles(const kernel_shape& shape)
 {
-    if (kernel == product_kernel::avx) return {product_tile_avx, product_tile_columns_avx};
-    return {product_tile_sse2, product_tile_columns_sse2};
+    return shape.block_rows % product_tile_rows == 0 && shape.block_columns % shape.columns == 0 &&
+           shape.columns <= product_tile_columns_widest;
+}
+static_assert(fits_its_tiles(sse2_shape) && fits_its_tiles(avx_shape) &&
+              fits_its_tiles(avx512_shape));
+
+const kernel_shape& shape_of(product_kernel kernel)
+{
+    if (kernel == product_kernel::avx512) return avx512_shape;
+    if (kernel == product_kernel::avx) return avx_shape;
+    return sse2_shape;
 }
 
 std::int32_t round_up(std::int32_t count, std::int32_t step)
@@ -106,7 +123,7 @@ void pack_a(const real_matrix& a, std::int32_t first_row, std::int32_t row_count
 void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_panel,
                const double* b_panel, double* const* c_rows, std::int32_t columns, bool accumulate)
 {
-    alignas(32) double tile[product_tile_rows][product_tile_columns_avx];
+    double tile[product_tile_rows][product_tile_columns_widest];
     double* tile_rows[product_tile_rows];
     for (int r = 0; r < product_tile_rows; ++r) {
         tile_rows[r] = tile[r];
@@ -128,7 +145,7 @@ void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_pa
 {
     for (std::int32_t r = 0; r < row_count; ++r) {
         double* row = c[first_row + r].data() + first_column;
-        __builtin_prefetch(row, 1);
+        for (std::int32_t j = 0; j < column_count; j += 8) __builtin_prefetch(row + j, 1);
         __builtin_prefetch(row + column_count - 1, 1);
     }
 }
@@ -139,10 +156,11 @@ void blocked_product(const kernel_shape& shape, const real_matrix& a, const real
                      double* packed_a, double* packed_b, std::uint32_t traps)
 {
     const std::int32_t width = shape.columns;
-    for (std::int32_t jc = 0; jc < columns; jc += block_columns) {
-        const std::int32_t nc = std::min(block_columns, columns - jc);
-        for (std::int32_t pc = 0; pc < inner; pc += block_depth) {
-            const std::int32_t kc = std::min(block_depth, inner - pc);
+    const std::int32_t block_rows = shape.block_rows;
+    for (std::int32_t jc = 0; jc < columns; jc += shape.block_columns) {
+        const std::int32_t nc = std::min(shape.block_columns, columns - jc);
+        for (std::int32_t pc = 0; pc < inner; pc += shape.depth) {
+            const std::int32_t kc = std::min(shape.depth, inner - pc);
             const bool accumulate = pc > 0;
             pack_b(b, pc, kc, jc, nc, width, packed_b);
             for (std::int32_t ic = 0; ic < rows; ic += block_rows) {
@@ -181,10 +199,27 @@ void blocked_product(const kernel_shape& shape, const real_matrix& a, const real
 
 } // namespace
 
+const char* product_kernel_name(product_kernel kernel)
+{
+    if (kernel == product_kernel::avx512) return "avx512";
+    if (kernel == product_kernel::avx) return "avx";
+    return "sse2";
+}
+
+bool product_kernel_supported(product_kernel kernel)
+{
+    // The checks cover the operating system's saving of the wider registers
+    // (and of the AVX-512 mask registers).
+    if (kernel == product_kernel::avx512) return __builtin_cpu_supports("avx512f");
+    if (kernel == product_kernel::avx) return __builtin_cpu_supports("avx");
+    return true;
+}
+
 product_kernel widest_product_kernel()
 {
-    // The check covers the operating system's saving of the 256-bit registers.
-    return __builtin_cpu_supports("avx") ? product_kernel::avx : product_kernel::sse2;
+    for (const product_kernel kernel : {product_kernel::avx512, product_kernel::avx})
+        if (product_kernel_supported(kernel)) return kernel;
+    return product_kernel::sse2;
 }
 
 bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
@@ -198,12 +233,14 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
         return true;
     }
 
-    const kernel_shape shape = shape_of(kernel);
-    const std::int32_t depth = std::min(inner, block_depth);
+    const kernel_shape& shape = shape_of(kernel);
+    const std::int32_t depth = std::min(inner, shape.depth);
     const std::size_t a_size =
-        static_cast<std::size_t>(round_up(std::min(rows, block_rows), product_tile_rows)) * depth;
+        static_cast<std::size_t>(round_up(std::min(rows, shape.block_rows), product_tile_rows)) *
+        depth;
     const std::size_t b_size =
-        static_cast<std::size_t>(round_up(std::min(columns, block_columns), shape.columns)) * depth;
+        static_cast<std::size_t>(round_up(std::min(columns, shape.block_columns), shape.columns)) *
+        depth;
     const std::size_t a_bytes =
         (a_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
     const std::size_t b_bytes =

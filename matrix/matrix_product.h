@@ -23,8 +23,15 @@ bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& 
                        std::int32_t rows, std::int32_t inner, std::int32_t columns);
 
 // The instruction sets the product has kernels for: SSE2, which every x86-64
-// processor has, and AVX (256-bit vectors; the kernel needs nothing of AVX2).
-enum class product_kernel { sse2, avx };
+// processor has, AVX (256-bit vectors; the kernel needs nothing of AVX2) and
+// AVX-512F (512-bit vectors, 32 registers).
+enum class product_kernel { sse2, avx, avx512 };
+
+// "sse2", "avx" or "avx512".
+const char* product_kernel_name(product_kernel kernel);
+
+// Whether this processor and its operating system support the kernel.
+bool product_kernel_supported(product_kernel kernel);
 
 // The widest kernel that this processor and its operating system support;
 // multiply_matrices uses it.

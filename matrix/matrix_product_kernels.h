@@ -26,3 +26,9 @@ void product_tile_sse2(std::int32_t depth, const double* a_panel, const double* 
 inline constexpr int product_tile_columns_avx = 8;
 void product_tile_avx(std::int32_t depth, const double* a_panel, const double* b_panel,
                       double* const* c_rows, bool accumulate);
+
+inline constexpr int product_tile_columns_avx512 = 32;
+void product_tile_avx512(std::int32_t depth, const double* a_panel, const double* b_panel,
+                         double* const* c_rows, bool accumulate);
+
+inline constexpr int product_tile_columns_widest = product_tile_columns_avx512;

@@ -8,6 +8,6 @@ scripts/setup.sh
 bench/setup_openblas.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build
-for benchmark in bench_conversions bench_product bench_end_to_end; do
+for benchmark in bench_conversions bench_reading bench_product bench_end_to_end; do
     "build/bench/$benchmark" --benchmark_counters_tabular=true
 done

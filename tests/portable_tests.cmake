@@ -9,4 +9,5 @@ set(portable_unit_tests
     ${CMAKE_CURRENT_LIST_DIR}/real_text/real_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_text/real_text_reference.cpp
     ${CMAKE_CURRENT_LIST_DIR}/matrix/element_field_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/matrix/matrix_product_test.cpp
 )

@@ -24,8 +24,6 @@ std::uint8_t current(const TextChannel& channel)
     return channel.buffer[channel.pos];
 }
 
-// The stages the reads are built from.
-
 bool prepare_read(TextChannel& channel)
 {
     if (io_result != 0) return false;
@@ -41,80 +39,11 @@ bool prepare_read(TextChannel& channel)
     return io_result == 0;
 }
 
-bool next_char(TextChannel& channel, short_text* token)
-{
-    if (exhausted(channel)) return false;
-    if (current(channel) == end_of_input_mark) return false; // the mark stays
-    if (token != nullptr) token->append(static_cast<char>(current(channel)));
-    ++channel.pos;
-    // Refilling at once lets a token or a run of blanks go on across fills.
-    if (exhausted(channel)) fill_buffer(channel);
-    return true;
-}
-
-// A blank is any byte up to 32 except the end-of-input mark.
-bool skip_blanks(TextChannel& channel)
-{
-    if (exhausted(channel)) return false;
-    if (current(channel) == end_of_input_mark) return false;
-    for (;;) {
-        if (current(channel) > 32) return true;
-        if (!next_char(channel, nullptr)) return false;
-        if (exhausted(channel)) return true;
-        if (current(channel) == end_of_input_mark) return true;
-    }
-}
-
-// Takes bytes as next_char would, one run of the buffer at a time: a run ends
-// at a blank or the mark (both 32 or less), at 255 bytes, or at the end of
-// the fill, which is refilled at once when its last byte is taken.
-void collect_token(TextChannel& channel, short_text& token)
-{
-    for (;;) {
-        if (exhausted(channel) || current(channel) == end_of_input_mark) return;
-        std::uint32_t end = channel.pos + 1; // the first byte is taken whatever it is
-        const std::uint32_t limit =
-            channel.pos + std::min<std::uint32_t>(channel.count - channel.pos,
-                                                  short_text::capacity - token.length);
-        while (end < limit && channel.buffer[end] > 32) ++end;
-        token.append(std::string_view(reinterpret_cast<const char*>(channel.buffer + channel.pos),
-                                      end - channel.pos));
-        channel.pos = end;
-        if (exhausted(channel)) fill_buffer(channel);
-        if (token.length == short_text::capacity) return;
-        if (exhausted(channel)) return;
-        if (current(channel) <= 32) return;
-    }
-}
-
-} // namespace
-
-std::int64_t read_integer(TextChannel& channel)
-{
-    if (!prepare_read(channel)) return 0;
-    short_text token;
-    if (skip_blanks(channel)) {
-        if (exhausted(channel)) return 0;
-        if (current(channel) == end_of_input_mark) return 0;
-        collect_token(channel, token);
-    }
-    // Nothing to read (end of input, or the mark) is no error for an integer.
-    if (token.length == 0) return 0;
-    std::int64_t value = 0;
-    if (!parse_integer(token.view(), value)) {
-        io_result = 106;
-        return 0;
-    }
-    return value;
-}
-
-namespace {
-
-// The position of the first byte of 32 or less from `from` on, or the fill's
-// end: eight bytes at a time while eight are left, so that a token's length
-// costs no branch. In a word, a byte b < 33 sets the high bit of
-// (b - 33) & ~b; bytes above it may be marked too, through the borrow, but
-// the lowest mark is always a true one.
+// The position of the first byte of 32 or less (a blank or the mark) from
+// `from` on, or the fill's end: eight bytes at a time while eight are left,
+// so that a token's length costs no branch. In a word, a byte b < 33 sets the
+// high bit of (b - 33) & ~b; bytes above it may be marked too, through the
+// borrow, but the lowest mark is always a true one.
 std::uint32_t blank_at_or_after(const TextChannel& channel, std::uint32_t from)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
@@ -128,40 +57,74 @@ std::uint32_t blank_at_or_after(const TextChannel& channel, std::uint32_t from)
     return from;
 }
 
-// The token wholly inside the fill, after blanks that are too: from `begin`
-// up to a blank before the fill's end, at most 255 bytes. Empty when the
-// blanks or the token reach the fill's end, or the mark comes first; the
-// stages then take them, refilling as they go.
-std::string_view token_in_fill(const TextChannel& channel)
+// What came before the token.
+enum class token_start : std::uint8_t {
+    token,        // a token's first byte
+    nothing,      // the mark, or the end of input before any blank
+    blanks_ended, // blanks, then the end of input
+};
+
+// Skips the blanks (any byte up to 32 except the mark, which stays) and takes
+// the token after them: its bytes up to a blank or the mark, at most 255,
+// refilling as soon as a fill is used up, so that blanks and tokens go on
+// across fills. The token is in place when it lies within the fill, before
+// its end, as it nearly always does; otherwise its bytes are collected.
+std::string_view take_token(TextChannel& channel, short_text& collected, token_start& start)
 {
-    const std::uint8_t* const buffer = channel.buffer;
-    std::uint32_t begin = channel.pos;
-    while (begin < channel.count && buffer[begin] <= 32 && buffer[begin] != end_of_input_mark)
-        ++begin;
-    if (begin == channel.count || buffer[begin] == end_of_input_mark) return {};
-    const std::uint32_t end = blank_at_or_after(channel, begin + 1);
-    if (end == channel.count || end - begin > short_text::capacity) return {};
-    return {reinterpret_cast<const char*>(buffer + begin), end - begin};
+    start = token_start::nothing;
+    if (exhausted(channel) || current(channel) == end_of_input_mark) return {};
+    while (current(channel) <= 32) {
+        ++channel.pos;
+        if (exhausted(channel)) fill_buffer(channel);
+        if (exhausted(channel)) {
+            start = token_start::blanks_ended;
+            return {};
+        }
+        if (current(channel) == end_of_input_mark) return {};
+    }
+    start = token_start::token;
+    for (;;) {
+        // A run of the fill; its first byte is a token's.
+        const std::uint32_t begin = channel.pos;
+        const std::uint32_t room = short_text::capacity - collected.length;
+        const std::uint32_t end = std::min(blank_at_or_after(channel, begin + 1), begin + room);
+        const char* bytes = reinterpret_cast<const char*>(channel.buffer + begin);
+        channel.pos = end;
+        if (collected.length == 0 && end < channel.count) return {bytes, end - begin};
+        collected.append(std::string_view(bytes, end - begin));
+        if (exhausted(channel)) fill_buffer(channel);
+        if (collected.length == short_text::capacity || exhausted(channel) ||
+            current(channel) <= 32)
+            return collected.view();
+    }
 }
 
 } // namespace
 
+std::int64_t read_integer(TextChannel& channel)
+{
+    if (!prepare_read(channel)) return 0;
+    short_text collected;
+    token_start start;
+    const std::string_view token = take_token(channel, collected, start);
+    // Nothing to read (end of input, or the mark) is no error for an integer.
+    if (start != token_start::token) return 0;
+    std::int64_t value = 0;
+    if (!parse_integer(token, value)) {
+        io_result = 106;
+        return 0;
+    }
+    return value;
+}
+
 double read_real(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0.0;
-    // The token in place when it lies within the fill, as it nearly always
-    // does; otherwise the stages collect the same bytes, refilling as they go.
     short_text collected;
-    std::string_view token = token_in_fill(channel);
-    if (!token.empty()) {
-        channel.pos = static_cast<std::uint32_t>(token.data() + token.size() -
-                                                 reinterpret_cast<const char*>(channel.buffer));
-    } else if (skip_blanks(channel)) {
-        // Blanks or line ends were taken before the input ended: zero, no error.
-        if (exhausted(channel)) return 0.0;
-        collect_token(channel, collected);
-        token = collected.view();
-    }
+    token_start start;
+    const std::string_view token = take_token(channel, collected, start);
+    // Blanks or line ends were taken before the input ended: zero, no error.
+    if (start == token_start::blanks_ended) return 0.0;
     // An empty token is invalid: the input ended, or the mark stood, first.
     double value = 0.0;
     if (!parse_real(token, value)) {

@@ -6,9 +6,8 @@
 #include "failure/error_report.h"
 #include "platform/platform.h"
 
-__attribute__((noinline)) void check_io_result()
+__attribute__((noinline)) void stop_with_io_result()
 {
-    if (io_result == 0) return;
     const std::uint16_t code = io_result;
     io_result = 0;
     stop_with_error(code, RETURN_ADDRESS(), CALLER_FRAME());

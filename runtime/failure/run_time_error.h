@@ -7,9 +7,16 @@
 #include "failure/failure_state.h"
 #include "platform/platform.h"
 
+// Clears io_result and stops with its code, reported at the return address of
+// this call in the calling routine.
+[[noreturn]] void stop_with_io_result();
+
 // Returns when io_result is 0; otherwise clears it and stops with its code,
-// reported at the return address of this call in the calling routine.
-void check_io_result();
+// reported at the statement's place in the calling routine. A macro, so that
+// the common case is one test of one word in the caller itself, and the call
+// of the failure path carries the statement's own line in the debug
+// information (an inlined routine's code carries its header's lines).
+#define check_io_result() (__builtin_expect(io_result != 0, 0) ? stop_with_io_result() : void())
 
 [[noreturn]] void stop_with_error(std::uint16_t code, std::uintptr_t address,
                                   const stack_frame* frame);

@@ -93,7 +93,7 @@ using RealRead = InputFills;
 
 TEST_F(RealRead, EndOfInputRules)
 {
-    // Nothing at all, or the mark first: invalid.
+    // Nothing at all, or the mark first (after blanks or not): invalid.
     feed({});
     EXPECT_EQ(read_real(channel), 0.0);
     EXPECT_EQ(io_result, 106);
@@ -101,6 +101,12 @@ TEST_F(RealRead, EndOfInputRules)
     close(channel.handle);
 
     feed({"\x1a"});
+    read_real(channel);
+    EXPECT_EQ(io_result, 106);
+    io_result = 0;
+    close(channel.handle);
+
+    feed({"  \n", "\x1a"});
     read_real(channel);
     EXPECT_EQ(io_result, 106);
     io_result = 0;

@@ -11,8 +11,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "failure/failure_state.h"
@@ -136,21 +138,32 @@ std::string describe(const shape& s)
     return std::to_string(s.rows) + "x" + std::to_string(s.inner) + "x" + std::to_string(s.columns);
 }
 
-// Sizes around the tiles (6 rows by 4 or 8 columns) and the blocks (96 rows,
-// 256 deep, 1024 columns), empty, single, tall and wide.
+// Sizes around the tiles (6 rows by 4, 8 or 32 columns) and the blocks (96
+// rows, 256 deep, 1024 columns), empty, single, tall and wide.
 const shape shapes[] = {
-    {0, 0, 0},    {0, 5, 3},     {3, 0, 5},      {4, 5, 0},    {1, 1, 1},       {1, 9, 1},
-    {2, 3, 5},    {6, 8, 8},     {7, 9, 13},     {12, 1, 16},  {5, 17, 3},      {11, 256, 9},
-    {13, 257, 7}, {145, 30, 17}, {150, 600, 21}, {300, 4, 3},  {3, 4, 300},     {2, 1000, 2},
-    {1, 5, 4101}, {64, 64, 64},  {97, 40, 9},    {7, 3, 1025}, {98, 300, 1030},
+    {0, 0, 0},     {0, 5, 3},      {3, 0, 5},       {4, 5, 0},    {1, 1, 1},       {1, 9, 1},
+    {2, 3, 5},     {6, 8, 8},      {7, 9, 13},      {12, 1, 16},  {5, 17, 3},      {11, 256, 9},
+    {13, 257, 7},  {145, 30, 17},  {150, 600, 21},  {300, 4, 3},  {3, 4, 300},     {2, 1000, 2},
+    {1, 5, 4101},  {64, 64, 64},   {97, 40, 9},     {7, 3, 1025}, {98, 300, 1030}, {6, 129, 32},
+    {13, 128, 33}, {193, 130, 63}, {200, 20, 1056},
 };
+
+// Every kernel; those that this processor cannot run are reported skipped.
+const product_kernel kernels[] = {product_kernel::sse2, product_kernel::avx,
+                                  product_kernel::avx512};
+
+void skip_unless_supported(product_kernel kernel)
+{
+    if (!product_kernel_supported(kernel))
+        GTEST_SKIP() << "this processor cannot run the " << product_kernel_name(kernel)
+                     << " kernel";
+}
 
 class MatrixProduct : public testing::TestWithParam<product_kernel> {
   protected:
     void SetUp() override
     {
-        if (GetParam() == product_kernel::avx && !__builtin_cpu_supports("avx"))
-            GTEST_SKIP() << "no AVX on this processor";
+        skip_unless_supported(GetParam());
         set_fp_control(all_masked, x87_all_masked);
     }
     void TearDown() override { set_fp_control(all_masked, x87_all_masked); }
@@ -285,11 +298,7 @@ void PrintTo(const trap_case& c, std::ostream* os)
 
 class MatrixProductTraps : public testing::TestWithParam<std::tuple<trap_case, product_kernel>> {
   protected:
-    void SetUp() override
-    {
-        if (std::get<1>(GetParam()) == product_kernel::avx && !__builtin_cpu_supports("avx"))
-            GTEST_SKIP() << "no AVX on this processor";
-    }
+    void SetUp() override { skip_unless_supported(std::get<1>(GetParam())); }
 };
 
 TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
@@ -324,12 +333,10 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 
 INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
                          testing::Combine(testing::ValuesIn(trap_cases),
-                                          testing::Values(product_kernel::sse2,
-                                                          product_kernel::avx)),
+                                          testing::ValuesIn(kernels)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == product_kernel::avx ? "_avx"
-                                                                                    : "_sse2");
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    product_kernel_name(std::get<1>(info.param));
                          });
 
 // Quiet NaNs, infinities without an invalid operation, subnormal operands and
@@ -369,9 +376,10 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
                       std::bit_cast<std::uint64_t>(expected[i][j]));
 }
 
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 // In a child process: the address space limited to what is in use now plus
-// 1 MiB, and the heap's free space used up, so that no larger block can be had.
+// 1 MiB, and the heap's free space used up down to blocks of 64 bytes, so that
+// no larger block can be had.
 [[noreturn]] void multiply_without_storage(product_kernel kernel, const real_matrix& a,
                                            const real_matrix& b, real_matrix& c, std::int32_t rows,
                                            std::int32_t inner, std::int32_t columns)
@@ -383,10 +391,16 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
     const rlimit address_space{limit, limit};
     if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(3);
-    while (std::malloc(1 << 20) != nullptr) {
-    }
+    // Each block holds the previous one's address, so that none is unused.
+    void* blocks = nullptr;
+    for (std::size_t size = 1 << 20; size >= 64; size /= 2)
+        while (void* block = std::malloc(size)) {
+            *static_cast<void**>(block) = blocks;
+            blocks = block;
+        }
+    asm volatile("" : : "r"(blocks) : "memory");
     const bool done = multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
-    _exit(!done && get_mxcsr() == all_masked && c[0][0] == -12345.0 ? 0 : 1);
+    _exit(done ? 4 : get_mxcsr() != all_masked ? 5 : c[0][0] != -12345.0 ? 6 : 0);
 }
 
 // Without storage for its panels (2.2 MiB here) the product fails at once and
@@ -401,10 +415,17 @@ TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(, MatrixProduct,
-                         testing::Values(product_kernel::sse2, product_kernel::avx),
-                         [](const auto& info) {
-                             return info.param == product_kernel::avx ? "avx" : "sse2";
-                         });
+INSTANTIATE_TEST_SUITE_P(, MatrixProduct, testing::ValuesIn(kernels),
+                         [](const auto& info) { return product_kernel_name(info.param); });
+
+// The program's product takes the widest kernel that the processor runs.
+TEST(MatrixProductKernel, TheWidestSupportedKernelIsChosen)
+{
+    product_kernel widest = product_kernel::sse2;
+    for (const product_kernel kernel : kernels)
+        if (product_kernel_supported(kernel)) widest = kernel;
+    EXPECT_EQ(widest_product_kernel(), widest);
+    RecordProperty("widest_kernel", product_kernel_name(widest));
+}
 
 } // namespace

@@ -34,8 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchmark_rounds.h"
 #include "io_trace.h"
-#include "processor_context.h"
 #include "run_program.h"
 
 namespace {
@@ -213,44 +213,22 @@ void vestaro_1e6(benchmark::State& state)
     run_beside_replay(state, VESTARO_PATH, input);
 }
 
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
-
 } // namespace
 
 BENCHMARK(ormelin_1024)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 BENCHMARK(vestaro_1e6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 
 int main(int argc, char** argv)
 {
-    add_processor_context();
-    // Five rounds unless the command line says otherwise (its flags come after
-    // these and win).
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, {repetitions, aggregates});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmark_rounds(argc, argv, false);
 }

@@ -21,7 +21,7 @@
 #include "matrix_product.h"
 #include "platform/fp_control.h"
 
-#include "processor_context.h"
+#include "benchmark_rounds.h"
 
 #ifdef HAVE_OPENBLAS
 #include <cblas.h>
@@ -29,17 +29,6 @@
 #endif
 
 namespace {
-
-// The fastest and the slowest repetition, beside the median.
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
 
 real_matrix random_matrix(std::int32_t n, unsigned seed)
 {
@@ -126,28 +115,28 @@ BENCHMARK(BM_product_ours)
     ->Arg(1024)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 BENCHMARK(BM_product_ours_avx)
     ->Arg(1024)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 BENCHMARK(BM_product_ours_sse2)
     ->Arg(64)
     ->Arg(256)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 BENCHMARK(BM_product_plain_loop)
     ->Arg(64)
     ->Arg(256)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 
 #ifdef HAVE_OPENBLAS
 // OpenBLAS as a user gets it: loaded once main has removed the variables that
@@ -264,23 +253,22 @@ BENCHMARK(BM_product_openblas)
     ->Arg(1024)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 BENCHMARK(BM_product_beside_openblas)
     ->Arg(256)
     ->Arg(1024)
     ->Arg(2048)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
 #endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    add_processor_context();
 #ifdef HAVE_OPENBLAS
     if (!load_openblas()) {
         std::fprintf(stderr, "bench_product: cannot load %s: %s\n", OPENBLAS_PATH, dlerror());
@@ -291,19 +279,7 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("openblas_core", openblas.corename());
 #endif
     benchmark::AddCustomContext("product_kernel", product_kernel_name(widest_product_kernel()));
-    // Rounds of every benchmark in random order, unless the command line says
-    // otherwise (its flags come after these and win).
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
-    int count = static_cast<int>(arguments.size());
     // The programs' floating-point control: overflow, invalid and zero divide trap.
     set_fp_control(default_fp_control, default_x87_control);
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmark_rounds(argc, argv, true);
 }

@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchmark_rounds.h"
 #include "console/text_input.h"
 #include "core/io_result.h"
 #include "failure/run_time_error.h"
-#include "processor_context.h"
 
 namespace {
 
@@ -121,23 +121,13 @@ void reads_alone(benchmark::State& state, line_kind kind)
     state.SetItemsProcessed(state.iterations() * line_count);
 }
 
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
-
 } // namespace
 
 #define READING_BENCHMARK(routine, kind)                                                           \
     BENCHMARK_CAPTURE(routine, kind, line_kind::kind)                                              \
         ->Unit(benchmark::kMillisecond)                                                            \
-        ->ComputeStatistics("min", minimum)                                                        \
-        ->ComputeStatistics("max", maximum)
+        ->ComputeStatistics("min", round_minimum)                                                  \
+        ->ComputeStatistics("max", round_maximum)
 #define READING_BENCHMARKS(kind)                                                                   \
     READING_BENCHMARK(channel_reads, kind);                                                        \
     READING_BENCHMARK(from_chars_reads, kind);                                                     \
@@ -149,18 +139,5 @@ READING_BENCHMARKS(integer);
 
 int main(int argc, char** argv)
 {
-    add_processor_context();
-    // Five rounds of every benchmark in random order, unless the command line
-    // says otherwise (its flags come after these and win).
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmark_rounds(argc, argv, true);
 }

@@ -133,8 +133,9 @@ void expect_named_sites(const std::string& name)
             EXPECT_EQ(s.text.find(" line 0 "), std::string::npos);
             EXPECT_EQ(s.text.substr(s.text.size() - fixture_file.size() - 4),
                       " of " + fixture_file);
-            if (name == "clang")
+            if (name == "clang") {
                 EXPECT_EQ(s.text, plain(s.address) + "  " + s.routine + ",  of " + fixture_file);
+            }
         } else if (s.kind == "start") {
             // The start itself lies in no routine (start < address < end).
             EXPECT_EQ(s.text.rfind(plain(s.address), 0), 0u);

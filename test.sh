@@ -9,8 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = "--windows" ]; then
     scripts/setup.sh --windows
-    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64-mingw.cmake >/dev/null
+    # The toolchain is given only to a new build folder: CMake reads it once.
+    toolchain=()
+    [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64-mingw.cmake)
+    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release "${toolchain[@]}" >/dev/null
     cmake --build build-windows
     cmake -S tests/wine -B build-windows/e2e -G Ninja -DWINDOWS_BUILD="$PWD/build-windows" >/dev/null
     cmake --build build-windows/e2e

@@ -23,6 +23,8 @@ const count_case count_cases[] = {
     {"3x\n", 0, 106},
     {"\n\n \t \n5\n", 5, 0},
     {"", 0, 0},
+    // Only blanks and line ends before the end of input: the end, not a token.
+    {" \t\r\n\n", 0, 0},
     {"\x1a"
      "5\n",
      0, 0},

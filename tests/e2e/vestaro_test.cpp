@@ -118,6 +118,8 @@ const dialogue_case dialogue_cases[] = {
      "", 207},
     {"end_of_input_at_the_size", "",
      size_prompt + average_prompt + average_fault(207, in_moyenne_dividing), "", 207},
+    {"only_blank_lines_at_the_size", " \t\r\n\n",
+     size_prompt + average_prompt + average_fault(207, in_moyenne_dividing), "", 207},
     {"negative_size", "-1\n", size_prompt, run_time_error_report(201, {in_main_sizing}), 201},
     {"size_wrapping_to_negative", "2147483648\n", size_prompt,
      run_time_error_report(201, {in_main_sizing}), 201},

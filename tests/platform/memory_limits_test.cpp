@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -193,12 +195,162 @@ const group_case group_cases[] = {
       {v1 + "/a/memory.limit_in_bytes", "100\n"}},
      0,
      none},
+    {"v1 memory and swap together: the reclaimable cache counts there too",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "700\n"},
+      {v1 + "/a/memory.memsw.limit_in_bytes", "1200\n"},
+      {v1 + "/a/memory.memsw.usage_in_bytes", "900\n"},
+      {v1 + "/a/memory.stat", "total_inactive_file 400\n"}},
+     2000,
+     1200 - (900 - 400)},
+    {"a limit at the mount's own level, the process in a sub-group",
+     {{"/proc/self/cgroup", "4:memory:/docker/c0ffee/init.scope\n"},
+      {"/proc/self/mountinfo",
+       "40 36 0:36 /docker/c0ffee /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n"},
+      {v1 + "/memory.limit_in_bytes", "2000\n"},
+      {v1 + "/memory.usage_in_bytes", "500\n"}},
+     0,
+     1500},
+    {"a mount root is matched by whole names: /docker holds no /docker2",
+     {{"/proc/self/cgroup", "4:memory:/docker2/x\n"},
+      {"/proc/self/mountinfo",
+       "41 36 0:36 /docker /mnt/docker rw - cgroup cgroup rw,memory\n"
+       "40 36 0:36 /docker2 /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+      {"/mnt/docker2/x/memory.limit_in_bytes", "10\n"},
+      {v1 + "/x/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/x/memory.usage_in_bytes", "100\n"}},
+     0,
+     900},
+    {"a sub-tree's mount listed before the mount of its root: the outer limit counts",
+     {{"/proc/self/cgroup", "4:memory:/a/b/c\n"},
+      {"/proc/self/mountinfo", "41 36 0:36 /a/b /mnt/b rw - cgroup cgroup rw,memory\n" + v1_mount},
+      {"/mnt/b/c/memory.limit_in_bytes", "5000\n"},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "0\n"}},
+     0,
+     1000},
+    {"the last lines without their line ends",
+     {{"/proc/self/cgroup", "5:cpu:/\n4:memory:/a"},
+      {"/proc/self/mountinfo", other_mounts + v1_mount.substr(0, v1_mount.size() - 1)},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"}},
+     0,
+     900},
+    {"a group beside the namespace's root is not read beside the mount",
+     {{"/proc/self/cgroup", "0::/../sib\n"},
+      {"/proc/self/mountinfo", "46 36 0:42 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+      {v2 + "/sib/memory.max", "100\n"},
+      {v2 + "/unified/memory.max", "200\n"}},
+     0,
+     none},
+    {"a path that goes down and up again is never joined",
+     {{"/proc/self/cgroup", "0::/a/../../sib\n"},
+      {"/proc/self/mountinfo", "46 36 0:42 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+      {v2 + "/unified/a/memory.max", "200\n"},
+      {v2 + "/sib/memory.max", "100\n"}},
+     0,
+     none},
+    {"a group beside the namespace's root, below a mount of their parent",
+     {{"/proc/self/cgroup", "0::/../sib\n"},
+      {"/proc/self/mountinfo", "46 36 0:42 /.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+      {v2 + "/sib/memory.max", "100\n"},
+      {v2 + "/sib/memory.current", "10\n"}},
+     0,
+     90},
     {"no /proc/self/cgroup", {}, 0, none},
+};
+
+// Inside a cgroup namespace the group's path starts at the namespace's root
+// and a mount made outside it has a root of "/..": the levels between are
+// found by the cgroup.procs that lists this process.
+const std::string self = std::to_string(getpid());
+const std::string others = std::to_string(getpid() + 1) + "\n" + self + "0\n";
+const std::string v1_above =
+    "40 36 0:36 /../.. /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
+const std::string v2_above = "46 36 0:42 /../.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n";
+
+std::string hidden_chain(int levels)
+{
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "/d";
+    return path;
+}
+
+std::string mount_above(int levels)
+{
+    std::string root;
+    for (int i = 0; i < levels; ++i) root += "/..";
+    return "46 36 0:42 " + root + " /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n";
+}
+
+const group_case namespace_cases[] = {
+    {"v1, the namespace's root at the group",
+     {{"/proc/self/cgroup", "4:memory:/\n0::/\n"},
+      {"/proc/self/mountinfo", other_mounts + v1_above},
+      {v1 + "/cgroup.procs", "1\n"},
+      {v1 + "/memory.limit_in_bytes", "950\n"},
+      {v1 + "/memory.usage_in_bytes", "0\n"},
+      {v1 + "/a/memory.limit_in_bytes", "1000\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"},
+      {v1 + "/a/b/cgroup.procs", "1\n" + self + "\n"},
+      {v1 + "/a/b/memory.limit_in_bytes", "5000\n"},
+      {v1 + "/a/b/memory.usage_in_bytes", "50\n"},
+      {v1 + "/a/c/cgroup.procs", others},
+      {v1 + "/a/c/memory.limit_in_bytes", "10\n"},
+      {v1 + "/e/f/cgroup.procs", others},
+      {v1 + "/e/memory.limit_in_bytes", "20\n"}},
+     0,
+     900},
+    {"v2, the process in a sub-group of the namespace's root",
+     {{"/proc/self/cgroup", "0::/init.scope\n"},
+      {"/proc/self/mountinfo", v2_above},
+      {v2 + "/m/n/memory.max", "1000\n"},
+      {v2 + "/m/n/memory.current", "300\n"},
+      {v2 + "/m/n/init.scope/cgroup.procs", self},
+      {v2 + "/m/o/memory.max", "10\n"},
+      {v2 + "/m/o/init.scope/cgroup.procs", others}},
+     0,
+     700},
+    {"listed only above, below or beside the depth: not found",
+     {{"/proc/self/cgroup", "0::/\n"},
+      {"/proc/self/mountinfo", mount_above(1)},
+      {v2 + "/cgroup.procs", self + "\n"},
+      {v2 + "/memory.max", "20\n"},
+      {v2 + "/a/cgroup.procs", others},
+      {v2 + "/a/memory.max", "10\n"},
+      {v2 + "/a/b/cgroup.procs", self + "\n"},
+      {v2 + "/a/b/memory.max", "30\n"}},
+     0,
+     none},
+    {"sixteen hidden levels are searched",
+     {{"/proc/self/cgroup", "0::/\n"},
+      {"/proc/self/mountinfo", mount_above(16)},
+      {v2 + hidden_chain(16) + "/cgroup.procs", self + "\n"},
+      {v2 + hidden_chain(16) + "/memory.max", "100\n"}},
+     0,
+     100},
+    {"seventeen are not",
+     {{"/proc/self/cgroup", "0::/\n"},
+      {"/proc/self/mountinfo", mount_above(17)},
+      {v2 + hidden_chain(17) + "/cgroup.procs", self + "\n"},
+      {v2 + hidden_chain(17) + "/memory.max", "100\n"}},
+     0,
+     none},
 };
 
 TEST(MemoryGroupRoom, LeastOverTheHierarchy)
 {
     for (const group_case& c : group_cases) {
+        const fixture_tree tree(c.files);
+        EXPECT_EQ(memory_group_room(tree.root().c_str(), c.machine_swap), c.room) << c.name;
+    }
+}
+
+TEST(MemoryGroupRoom, InACgroupNamespace)
+{
+    for (const group_case& c : namespace_cases) {
         const fixture_tree tree(c.files);
         EXPECT_EQ(memory_group_room(tree.root().c_str(), c.machine_swap), c.room) << c.name;
     }
@@ -217,6 +369,9 @@ TEST(CommitRoom, OnlyUnderStrictOvercommit)
         {"heuristic overcommit",
          {{"/proc/sys/vm/overcommit_memory", "0\n"}, {"/proc/meminfo", meminfo}},
          none},
+        {"overcommit always, no commit limit",
+         {{"/proc/sys/vm/overcommit_memory", "1\n"}, {"/proc/meminfo", meminfo}},
+         none},
         {"strict: the limit's rest and the heap's free bytes",
          {{"/proc/sys/vm/overcommit_memory", "2\n"}, {"/proc/meminfo", meminfo}},
          600 * 1024 + 5000},
@@ -230,6 +385,18 @@ TEST(CommitRoom, OnlyUnderStrictOvercommit)
         const fixture_tree tree(c.files);
         EXPECT_EQ(commit_room(tree.root().c_str(), 5000), c.room) << c.name;
     }
+}
+
+TEST(StorageCapacityBelow, StrictOvercommitCountsTheHeapsFreeBytes)
+{
+    const fixture_tree tree({{"/proc/sys/vm/overcommit_memory", "2\n"},
+                             {"/proc/meminfo", "CommitLimit:  1000 kB\nCommitted_AS: 400 kB\n"}});
+    const std::string root = tree.root();
+    // A block given back to the heap, so that it holds some bytes free.
+    std::free(std::malloc(100000));
+    const std::uint64_t heap_free = mallinfo2().fordblks;
+    ASSERT_GT(heap_free, 0u);
+    EXPECT_EQ(storage_capacity_below(root.c_str()), 600 * 1024 + heap_free);
 }
 
 } // namespace

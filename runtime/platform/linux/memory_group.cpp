@@ -1,10 +1,9 @@
-// The memory control groups of the process: where they are, and what each
-// level of their hierarchy still allows.
+// What each level of the process's memory control groups still allows.
 #include <cstring>
 
+#include "platform/linux/group_folders.h"
 #include "platform/linux/memory_limits.h"
 #include "platform/linux/system_files.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -18,134 +17,6 @@ std::uint64_t least(std::uint64_t a, std::uint64_t b)
 std::uint64_t sum(std::uint64_t a, std::uint64_t b)
 {
     return a > no_limit - b ? no_limit : a + b;
-}
-
-// One hierarchy: the group's path in it (from /proc/self/cgroup) and, once
-// found in mountinfo, the group's folder and the hierarchy's mount point.
-struct hierarchy {
-    bool version_2 = false;
-    bool in_group = false;
-    char group[max_path_length] = {};
-    bool mounted = false;
-    char folder[max_path_length] = {};
-    std::size_t mount_length = 0; // the mount point's part of `folder`
-};
-
-struct groups {
-    const char* root;
-    hierarchy v1{false};
-    hierarchy v2{true};
-    // mountinfo's fields as they are read
-    char mount_root[max_path_length] = {};
-    char mount_point[max_path_length] = {};
-    char field[max_path_length] = {};
-};
-
-// Whether the comma-separated `list` (up to `end`) holds `item`.
-bool list_holds(const char* list, const char* end, const char* item)
-{
-    const std::size_t length = std::strlen(item);
-    for (const char* p = list; p < end;) {
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', end - p));
-        const char* stop = comma != nullptr ? comma : end;
-        if (static_cast<std::size_t>(stop - p) == length && std::memcmp(p, item, length) == 0)
-            return true;
-        p = stop + 1;
-    }
-    return false;
-}
-
-void copy_text(char* out, const char* text, std::size_t length)
-{
-    const std::size_t kept = length < max_path_length - 1 ? length : max_path_length - 1;
-    std::memcpy(out, text, kept);
-    out[kept] = 0;
-}
-
-// A line of /proc/self/cgroup: "id:controllers:path"; v1's memory
-// controller is listed by name, v2's single hierarchy is "0::path".
-bool visit_cgroup_line(const char* line, void* argument)
-{
-    groups& found = *static_cast<groups*>(argument);
-    const char* first = std::strchr(line, ':');
-    if (first == nullptr) return true;
-    const char* second = std::strchr(first + 1, ':');
-    if (second == nullptr) return true;
-    hierarchy* h = nullptr;
-    if (second == first + 1 && first - line == 1 && line[0] == '0')
-        h = &found.v2;
-    else if (list_holds(first + 1, second, "memory"))
-        h = &found.v1;
-    if (h != nullptr && !h->in_group) {
-        h->in_group = true;
-        copy_text(h->group, second + 1, std::strlen(second + 1));
-    }
-    return true;
-}
-
-// A mountinfo field with its octal escapes (\040 for a blank) decoded into
-// `out`; the pointer after it, or null when the line ends first.
-const char* take_field(const char* p, char* out)
-{
-    while (*p == ' ') ++p;
-    if (*p == 0) return nullptr;
-    std::size_t length = 0;
-    for (; *p != 0 && *p != ' '; ++p) {
-        char c = *p;
-        if (c == '\\' && p[1] >= '0' && p[1] <= '3' && p[2] >= '0' && p[2] <= '7' && p[3] >= '0' &&
-            p[3] <= '7') {
-            c = static_cast<char>((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
-            p += 3;
-        }
-        if (length + 1 < max_path_length) out[length++] = c;
-    }
-    out[length] = 0;
-    return p;
-}
-
-// The group's folder when `mount_root` of a mount at `mount_point` holds it.
-void place_group(hierarchy& h, const char* root, const char* mount_root, const char* mount_point)
-{
-    if (!h.in_group || h.mounted) return;
-    std::size_t root_length = std::strlen(mount_root);
-    if (root_length == 1 && mount_root[0] == '/') root_length = 0;
-    if (std::strncmp(h.group, mount_root, root_length) != 0) return;
-    const char* below = h.group + root_length;
-    if (*below != 0 && *below != '/') return;
-    if (!join_path(h.folder, sizeof h.folder, root, mount_point)) return;
-    h.mount_length = std::strlen(h.folder);
-    if (h.mount_length > 0 && h.folder[h.mount_length - 1] == '/') --h.mount_length;
-    char* end = h.folder + h.mount_length;
-    if (h.mount_length + std::strlen(below) >= sizeof h.folder) return;
-    std::strcpy(end, below);
-    h.mounted = true;
-}
-
-// A line of mountinfo: "id parent device root mount-point options
-// [optional fields] - type source super-options".
-bool visit_mount_line(const char* line, void* argument)
-{
-    groups& found = *static_cast<groups*>(argument);
-    char* const mount_root = found.mount_root;
-    char* const mount_point = found.mount_point;
-    char* const field = found.field;
-    const char* p = line;
-    for (int i = 0; i < 3 && p != nullptr; ++i) p = take_field(p, field);
-    if (p != nullptr) p = take_field(p, mount_root);
-    if (p != nullptr) p = take_field(p, mount_point);
-    const char* separator = p != nullptr ? std::strstr(p, " - ") : nullptr;
-    if (separator == nullptr) return true;
-    p = take_field(separator + 3, field);
-    if (p == nullptr) return true;
-    if (std::strcmp(field, "cgroup2") == 0) {
-        place_group(found.v2, found.root, mount_root, mount_point);
-    } else if (std::strcmp(field, "cgroup") == 0) {
-        p = take_field(p, field); // the source
-        if (p != nullptr && take_field(p, field) != nullptr &&
-            list_holds(field, field + std::strlen(field), "memory"))
-            place_group(found.v1, found.root, mount_root, mount_point);
-    }
-    return true;
 }
 
 // The number in the file `name` of `folder`: no_limit for "max", a missing
@@ -210,16 +81,17 @@ std::uint64_t level_room(const char* folder, bool version_2, std::uint64_t machi
 }
 
 // The least room from the group's folder up to the hierarchy's mount point.
-std::uint64_t hierarchy_room(hierarchy& h, std::uint64_t machine_swap)
+std::uint64_t hierarchy_room(group_folder& group, bool version_2, std::uint64_t machine_swap)
 {
-    if (!h.mounted) return no_limit;
+    if (!group.found) return no_limit;
+    char* const folder = group.path;
     std::uint64_t room = no_limit;
-    for (std::size_t length = std::strlen(h.folder);;) {
-        room = least(room, level_room(h.folder, h.version_2, machine_swap));
-        if (length <= h.mount_length) break;
-        while (length > h.mount_length && h.folder[length - 1] != '/') --length;
-        if (length > h.mount_length) --length; // the slash before the last name
-        h.folder[length] = 0;
+    for (std::size_t length = std::strlen(folder);;) {
+        room = least(room, level_room(folder, version_2, machine_swap));
+        if (length <= group.mount_length) break;
+        while (length > group.mount_length && folder[length - 1] != '/') --length;
+        if (length > group.mount_length) --length; // the slash before the last name
+        folder[length] = 0;
     }
     return room;
 }
@@ -228,9 +100,7 @@ std::uint64_t hierarchy_room(hierarchy& h, std::uint64_t machine_swap)
 
 std::uint64_t memory_group_room(const char* root, std::uint64_t machine_swap)
 {
-    groups found{root};
-    if (!for_each_line(root, "/proc/self/cgroup", visit_cgroup_line, &found)) return no_limit;
-    if (!found.v1.in_group && !found.v2.in_group) return no_limit;
-    for_each_line(root, "/proc/self/mountinfo", visit_mount_line, &found);
-    return least(hierarchy_room(found.v1, machine_swap), hierarchy_room(found.v2, machine_swap));
+    group_folder v1, v2;
+    find_group_folders(root, v1, v2);
+    return least(hierarchy_room(v1, false, machine_swap), hierarchy_room(v2, true, machine_swap));
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // What the memory control groups of the process still allow it, the least
-// over every level of their hierarchy, from /proc/self/cgroup and the cgroup
-// mounts of /proc/self/mountinfo. A level's room is its limit less its usage
+// over every level of their hierarchy from the group up to the mount (the
+// groups as group_folders.h finds them). A level's room is its limit less its usage
 // (less the file cache it can reclaim), with the swap that it allows beside:
 // cgroup v2 memory.max and memory.swap.max, v1 memory.limit_in_bytes and
 // memory.memsw.limit_in_bytes (memory and swap together). `machine_swap`
@@ -20,3 +20,8 @@ std::uint64_t memory_group_room(const char* root, std::uint64_t machine_swap);
 // `heap_free` bytes that the heap holds already and serves without a new
 // commit. UINT64_MAX when overcommit is not strict or cannot be read.
 std::uint64_t commit_room(const char* root, std::uint64_t heap_free);
+
+// storage_capacity with the system's files read below `root`: the commit
+// room with the heap's free bytes, or the machine's memory and swap where
+// overcommit is not strict, and no more than the memory groups' room.
+std::uint64_t storage_capacity_below(const char* root);

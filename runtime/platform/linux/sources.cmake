@@ -9,6 +9,7 @@ set(platform_sources
     platform/linux/numeric_locale.cpp
     platform/linux/storage_pages.cpp
     platform/linux/memory_group.cpp
+    platform/linux/group_folders.cpp
     platform/linux/system_files.cpp
 )
 # The console calls, inline or declared, that platform/console_calls.h includes.

@@ -68,19 +68,24 @@ std::uint64_t commit_room(const char* root, std::uint64_t heap_free)
     return (limit > committed ? (limit - committed) * 1024 : 0) + heap_free;
 }
 
-std::uint64_t storage_capacity()
+std::uint64_t storage_capacity_below(const char* root)
 {
     struct sysinfo machine {};
     const bool known = sysinfo(&machine) == 0;
     const std::uint64_t unit = machine.mem_unit == 0 ? 1 : machine.mem_unit;
     const std::uint64_t swap = known ? machine.totalswap * unit : 0;
     // What the heap holds free needs no new commit (glibc counts its top too).
-    std::uint64_t capacity = commit_room("", mallinfo2().fordblks);
+    std::uint64_t capacity = commit_room(root, mallinfo2().fordblks);
     // Unknown: the system decides alone.
     if (capacity == UINT64_MAX && known)
         capacity = (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * unit;
-    const std::uint64_t group_room = memory_group_room("", swap);
+    const std::uint64_t group_room = memory_group_room(root, swap);
     return group_room < capacity ? group_room : capacity;
+}
+
+std::uint64_t storage_capacity()
+{
+    return storage_capacity_below("");
 }
 
 std::uint64_t zeroed_pages_cost(std::uint64_t bytes)

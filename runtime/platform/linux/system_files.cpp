@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,6 +99,30 @@ bool for_each_line(const char* root, const char* path, line_visitor visit, void*
             held = 0;
         } else {
             std::memmove(buffer, buffer + start, held);
+        }
+    }
+    close(descriptor);
+    return true;
+}
+
+bool for_each_folder(const char* root, const char* path, name_visitor visit, void* argument)
+{
+    char full[max_path_length];
+    if (!join_path(full, sizeof full, root, path)) return false;
+    const int descriptor = open(full, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    alignas(dirent64) char entries[2048];
+    bool go_on = true;
+    while (go_on) {
+        const ssize_t got = getdents64(descriptor, entries, sizeof entries);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && go_on;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            go_on = visit(name, argument);
         }
     }
     close(descriptor);

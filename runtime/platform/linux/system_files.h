@@ -19,6 +19,13 @@ std::uint64_t field_value(const char* text, const char* key);
 using line_visitor = bool (*)(const char* line, void* argument);
 bool for_each_line(const char* root, const char* path, line_visitor visit, void* argument);
 
+// Calls `visit(name, argument)` for each entry of the folder at `root`
+// followed by `path` that is a folder, or may be one where the file system
+// does not tell ("." and ".." left out), until it returns false. False when
+// the folder cannot be opened.
+using name_visitor = bool (*)(const char* name, void* argument);
+bool for_each_folder(const char* root, const char* path, name_visitor visit, void* argument);
+
 // `root`, `folder` and `name` joined into `out` of `size` bytes; false when
 // they do not fit.
 bool join_path(char* out, std::size_t size, const char* root, const char* folder,

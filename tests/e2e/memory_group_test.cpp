@@ -168,4 +168,71 @@ TEST(MemoryGroupLimit, ARunThatFitsEndsNormally)
     EXPECT_EQ(free_run.exit_status, 0);
 }
 
+// The programs in a cgroup namespace made inside the limited group (unshare
+// between joining it and the program): they see their group as "/" and the
+// memory hierarchy's mount as "/../../..", and find the group below the mount
+// by the cgroup.procs that lists them.
+TEST(MemoryGroupLimit, FoundInACgroupNamespace)
+{
+    const std::string unshare = "/usr/bin/unshare";
+    const limited_group group(300u << 20);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    if (access(unshare.c_str(), X_OK) != 0) GTEST_SKIP() << unshare << " is not installed";
+    run_options confined;
+    confined.memory_group = group.folder();
+    // A script that starts the program in a cgroup namespace of its own.
+    const std::string script =
+        testing::TempDir() + "cgroup_namespace_" + std::to_string(getpid()) + ".sh";
+    const auto run_in_namespace = [&](const std::string& program, const std::string& input) {
+        std::ofstream(script) << "#!/bin/sh\nexec " << unshare << " --cgroup " << program << "\n";
+        chmod(script.c_str(), 0755);
+        return run_program(script, input, confined);
+    };
+    // `count` elements of 1, one per line: enough that a run left to touch
+    // their storage would meet the kernel's out-of-memory killer.
+    const auto ones = [](std::size_t count) {
+        std::string text(2 * count, '\n');
+        for (std::size_t i = 0; i < count; ++i) text[2 * i] = '1';
+        return text;
+    };
+
+    const std::string sizing_a = exception_report(
+        "EOutOfMemory: Out of memory", {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                        ormelin_at("main", "SAISIE(A, LIGA, COLA)")});
+    const std::string sizing_t =
+        run_time_error_report(203, {plain_line, vestaro_at("main", "set_length(T, N)")});
+    struct request {
+        const std::string& program;
+        std::string input, output, error;
+        int exit_status;
+    };
+    const request requests[] = {
+        {ormelin, "10000000\n1\n" + ones(10000000),
+         "nombre de lignes de A : nombre de colonnes de A : ", sizing_a, 217},
+        {vestaro, "50000000\n" + ones(50000000), "Taille du tableau = ", sizing_t, 203},
+        {vestaro, "100000000\n", "Taille du tableau = ", sizing_t, 203},
+    };
+    for (const request& q : requests) {
+        const run_result r = run_in_namespace(q.program, q.input);
+        EXPECT_EQ(r.signal, 0) << q.input.substr(0, 12);
+        // Cut a little past the expected text: a run that went on to read
+        // the elements has written millions of prompts.
+        EXPECT_EQ(r.output.substr(0, q.output.size() + 40), q.output);
+        EXPECT_EQ(mask_addresses(r.error), q.error);
+        EXPECT_EQ(r.exit_status, q.exit_status);
+    }
+
+    // A run that fits still ends normally: the room found is the group's.
+    std::string input = "1000000\n";
+    for (int i = 0; i < 1000000; ++i) input += std::to_string(i % 1000) + ".25\n";
+    input += "\n";
+    const run_result free_run = run_program(vestaro, input);
+    const run_result r = run_in_namespace(vestaro, input);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.output, free_run.output);
+    unlink(script.c_str());
+}
+
 } // namespace

@@ -7,8 +7,8 @@
 
 // What the memory control groups of the process still allow it, the least
 // over every level of their hierarchy from the group up to the mount (the
-// groups as group_folders.h finds them). A level's room is its limit less its usage
-// (less the file cache it can reclaim), with the swap that it allows beside:
+// groups as group_folders.h finds them). A level's room is its limit less
+// its usage (less the file cache it can reclaim), with the swap beside it:
 // cgroup v2 memory.max and memory.swap.max, v1 memory.limit_in_bytes and
 // memory.memsw.limit_in_bytes (memory and swap together). `machine_swap`
 // bounds the swap that a level leaves unlimited. "max", a missing or an

@@ -39,7 +39,9 @@ set(faults "")
 set(room_edges "")
 foreach(source IN LISTS sources)
     file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
-    file(STRINGS ${SOURCE_DIR}/${source} instructions REGEX "(^|[^a-z_])(__)?asm(__)?[ \t]*(volatile[ \t]*)?\\(")
+    # asm, __asm or __asm__, any of its qualifiers in either spelling, then "(".
+    file(STRINGS ${SOURCE_DIR}/${source} instructions
+         REGEX "(^|[^A-Za-z0-9_])(__)?asm(__)?[ \t]*((__)?(volatile|inline|goto)(__)?[ \t]*)*\\(")
     if(instructions AND NOT source MATCHES "^runtime/platform/"
        AND NOT source MATCHES "^matrix/matrix_product_[a-z0-9]+\\.cpp$")
         list(APPEND faults "${source}: a machine instruction outside the platform room and the product kernels")

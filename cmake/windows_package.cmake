@@ -1,44 +1,86 @@
-# The Windows delivery: a zip with both programs stripped, each with its
-# debug information in a separate file beside it named by its .gnu_debuglink
-# (where the back-trace reader looks for it), and the manual pages rendered
-# as plain text. Building the tree makes the zip.
+# The Windows delivery: a zip whose one top-level folder, named after the
+# package, holds both programs stripped, each with its debug information in a
+# separate file beside it named by its .gnu_debuglink (where the back-trace
+# reader looks for it), README.txt, the copyright file and the manual pages
+# rendered as plain text, the text files with CR LF line ends. Each program
+# carries a version resource. Building the tree makes the zip.
+#
+# The zip is reproducible: its entries in a fixed order, dated
+# SOURCE_DATE_EPOCH (cmake/reproducible.cmake) in UTC, as are the
+# programs' PE time stamps.
 find_program(GROFF groff REQUIRED)
-set(package_folder ${PROJECT_BINARY_DIR}/stripped)
 
-set(package_files)
+# The version is the latest entry's of debian/changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_head LIMIT_COUNT 1)
+string(REGEX MATCH "\\(([0-9]+)\\.([0-9]+)\\.([0-9]+)\\)" version_match "${changelog_head}")
+set(package_version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
+set(version_commas ${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0)
+set(version ${package_version})
+
+set(package_name ormelin-vestaro-${package_version}-windows-x64)
+set(package_folder ${PROJECT_BINARY_DIR}/stripped/${package_name})
+set(package_zip ${PROJECT_BINARY_DIR}/${package_name}.zip)
+
+# FILE with LF line ends as OUTPUT with CR LF.
+function(add_crlf_text output file)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${package_folder}
+        COMMAND sh -c "sed -e 's/$/\\r/' \"$0\" > \"$1\"" ${file} ${output}
+        DEPENDS ${file}
+        VERBATIM)
+endfunction()
+
+# objcopy writes a PE file's time stamp anew: SOURCE_DATE_EPOCH's.
+set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY})
+
+set(package_entries)
+set(ormelin_description "Ormelin: produit de deux matrices de reels")
+set(vestaro_description "Vestaro: moyenne d'un tableau de reels")
 foreach(program Ormelin Vestaro)
+    string(TOLOWER ${program} lower)
+    set(description ${${lower}_description})
+    set(resource_script ${PROJECT_BINARY_DIR}/version/${program}.rc)
+    set(resource ${PROJECT_BINARY_DIR}/version/${program}_version.o)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows_version.rc.in ${resource_script} @ONLY)
+    add_custom_command(OUTPUT ${resource}
+        COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${resource_script} -o ${resource}
+        DEPENDS ${resource_script}
+        VERBATIM)
+    add_custom_target(${program}_version DEPENDS ${resource})
+    add_dependencies(${program} ${program}_version)
+    target_link_libraries(${program} PRIVATE ${resource})
+
     set(stripped ${package_folder}/${program}.exe)
     set(debug_info ${package_folder}/${program}.debug)
-    set(manual ${package_folder}/${program}.txt)
+    set(manual_lf ${PROJECT_BINARY_DIR}/manual/${program}.txt)
     add_custom_command(OUTPUT ${stripped} ${debug_info}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${package_folder}
-        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${program}> ${debug_info}
-        COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug_info}
+        COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${program}> ${debug_info}
+        COMMAND ${objcopy} --strip-all --add-gnu-debuglink=${debug_info}
                 $<TARGET_FILE:${program}> ${stripped}
         DEPENDS ${program}
         VERBATIM)
-    add_custom_command(OUTPUT ${manual}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${package_folder}
+    add_custom_command(OUTPUT ${manual_lf}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
         COMMAND sh -c "${GROFF} -man -Tascii -P-cbou \"$0\" > \"$1\""
-                ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${manual}
+                ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${manual_lf}
         DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1
         VERBATIM)
-    list(APPEND package_files ${stripped} ${debug_info} ${manual})
-    install(PROGRAMS ${stripped} DESTINATION .)
-    install(FILES ${debug_info} ${manual} DESTINATION .)
+    add_crlf_text(${package_folder}/${program}.txt ${manual_lf})
+    list(APPEND package_entries ${program}.exe ${program}.debug ${program}.txt)
 endforeach()
+add_crlf_text(${package_folder}/README.txt ${PROJECT_SOURCE_DIR}/docs/windows/README.txt)
+add_crlf_text(${package_folder}/copyright.txt ${PROJECT_SOURCE_DIR}/debian/copyright)
+list(APPEND package_entries README.txt copyright.txt)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME ormelin-vestaro)
-set(CPACK_PACKAGE_VERSION 1.0.0)
-set(CPACK_SYSTEM_NAME windows-x64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(CPack)
-
-set(package_zip ${PROJECT_BINARY_DIR}/ormelin-vestaro-1.0.0-windows-x64.zip)
+list(TRANSFORM package_entries PREPEND ${package_name}/ OUTPUT_VARIABLE zip_entries)
+list(TRANSFORM package_entries PREPEND ${package_folder}/ OUTPUT_VARIABLE package_files)
+string(TIMESTAMP zip_date "%Y-%m-%d %H:%M:%S" UTC)
 add_custom_command(OUTPUT ${package_zip}
-    COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-            > ${PROJECT_BINARY_DIR}/cpack.log
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
+    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+            ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip "--mtime=${zip_date} UTC" ${zip_entries}
     DEPENDS ${package_files}
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/stripped
+    VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${package_zip})

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Checks the installation and the Debian packages: ./scripts/check_package.sh [build folder]
+# Checks the installation, the Debian packages and the Windows zip:
+# ./scripts/check_package.sh [build folder]
 #
 # - `cmake --install` to a temporary prefix gives exactly the installed layout
 #   (bin/, bin/.debug/, share/man/man1/), and the installed program's failure
 #   report names its routines through its debug link;
-# - the packages (ormelin-vestaro, ormelin-vestaro-dbgsym) pass lintian with no
-#   error and no warning; an override needs its reason on a comment line
-#   above it;
+# - `dpkg-buildpackage -us -uc` on a copy of the working tree builds the
+#   source package and the two binary packages (ormelin-vestaro,
+#   ormelin-vestaro-dbgsym), running the tests; a second build, in another
+#   folder and later, gives byte-identical packages;
+# - lintian on the .changes: no error, no warning, no hardening tag even at
+#   info level; an override needs its reason on a comment line above it;
+# - hardening-check passes on both programs;
 # - their contents: the gzipped manual pages, the stripped programs, each
-#   program's debug file under /usr/lib/debug by its path;
+#   program's debug file under /usr/lib/debug/.build-id by its build id;
 # - `dpkg -i` of both into a temporary root, whose dpkg database holds only
 #   the packages they depend on, as this machine has them; in a chroot there
 #   both programs give their dialogues, and a failing run names its routines;
 #   after `dpkg -r` of the debug package the same run gives plain lines; after
-#   `dpkg -r` of the programs the root is as it was before.
+#   `dpkg -r` of the programs the root is as it was before;
+# - two cross builds of the Windows zip, in two folders (one with a blank in
+#   its path) and at two times, give byte-identical zips.
 #
-# Runs as root (dpkg into the root, a bind mount of /proc, chroot).
+# Runs as root (dpkg into the root, a bind mount of /proc, chroot). Nothing is
+# written beside the working tree: the package builds run in a temporary
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -25,18 +34,11 @@ fail() {
     exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "run it as root (dpkg into a temporary root, mount, chroot)"
-scripts/setup.sh --package
+scripts/setup.sh --package --windows
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target package >/dev/null
+cmake --build "$build" >/dev/null
 architecture=$(dpkg --print-architecture)
-packages=("$build"/ormelin-vestaro_*_"$architecture".deb)
-debug_packages=("$build"/ormelin-vestaro-dbgsym_*_"$architecture".deb)
-[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "not one ormelin-vestaro package in $build"
-[ ${#debug_packages[@]} -eq 1 ] && [ -f "${debug_packages[0]}" ] ||
-    fail "not one ormelin-vestaro-dbgsym package in $build"
-package=${packages[0]}
-debug_package=${debug_packages[0]}
 
 work=$(mktemp -d)
 mounted=""
@@ -120,13 +122,62 @@ $expected_layout"
 check_report Ormelin named env -i LC_ALL=C "$prefix/bin/Ormelin"
 check_report Vestaro named env -i LC_ALL=C "$prefix/bin/Vestaro"
 
-# lintian: no error, no warning; an override only with its reason.
+# The working tree as it is, into FOLDER: the files that git tracks or would
+# track, or without git (a copy of the tree) all but the build folders.
+copy_tree() {
+    mkdir -p "$1"
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do
+                if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+            done | tar --null -T - -cf -
+    else
+        tar --exclude='./build*' --exclude=./.git -cf - .
+    fi | tar -C "$1" -xf -
+}
+
+# The Debian packages, built by dpkg-buildpackage from a copy of the working
+# tree in FOLDER/ormelin-vestaro, with the DEB_BUILD_OPTIONS given; its log in
+# FOLDER/build.log.
+build_packages() {
+    local folder=$1 options=$2
+    copy_tree "$folder/ormelin-vestaro"
+    (cd "$folder/ormelin-vestaro" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc) \
+        >"$folder/build.log" 2>&1 || fail "dpkg-buildpackage in $folder failed:
+$(tail -n 30 "$folder/build.log")"
+}
+build_packages "$work/one" ""
+changes=("$work"/one/ormelin-vestaro_*_"$architecture".changes)
+packages=("$work"/one/ormelin-vestaro_*_"$architecture".deb)
+debug_packages=("$work"/one/ormelin-vestaro-dbgsym_*_"$architecture".deb)
+[ ${#changes[@]} -eq 1 ] && [ -f "${changes[0]}" ] || fail "not one .changes file"
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "not one ormelin-vestaro package"
+[ ${#debug_packages[@]} -eq 1 ] && [ -f "${debug_packages[0]}" ] ||
+    fail "not one ormelin-vestaro-dbgsym package"
+package=${packages[0]}
+debug_package=${debug_packages[0]}
+for file in .dsc .tar.xz; do
+    compgen -G "$work/one/ormelin-vestaro_*$file" >/dev/null || fail "no source package file *$file"
+done
+
+# The same packages from another folder, later (the first build's time
+# apart) and without the tests.
+build_packages "$work/second folder" nocheck
+for built in "$package" "$debug_package"; do
+    cmp "$built" "$work/second folder/$(basename "$built")" ||
+        fail "$(basename "$built") differs between two builds"
+done
+
+# lintian on the .changes (the source and both packages): no error, no
+# warning, and no hardening tag even among the informational ones; its
+# temporary files in a folder of its own. An override only with its reason.
 lint_status=0
-lint=$(lintian --fail-on error,warning --show-overrides "$package" "$debug_package" 2>&1) ||
+mkdir "$work/lintian"
+lint=$(TMPDIR="$work/lintian" lintian --fail-on error,warning --info --show-overrides "${changes[0]}" 2>&1) ||
     lint_status=$?
 lint=$(printf '%s\n' "$lint" | grep -v '^running with root privileges is not recommended!$' || true)
-if [ "$lint_status" -ne 0 ] || printf '%s\n' "$lint" | grep -q '^[EW]: '; then
-    fail "lintian reports errors or warnings:
+if [ "$lint_status" -ne 0 ] || printf '%s\n' "$lint" | grep -q -e '^[EW]: ' -e '^I: .* hardening-'; then
+    fail "lintian reports errors, warnings or missing hardening:
 $lint"
 fi
 
@@ -134,22 +185,36 @@ fi
 unpacked="$work/unpacked"
 dpkg-deb -x "$package" "$unpacked"
 dpkg-deb -x "$debug_package" "$unpacked"
-for overrides in "$unpacked"/usr/share/lintian/overrides/*; do
+for overrides in "$unpacked"/usr/share/lintian/overrides/* debian/*lintian-overrides \
+    debian/source/lintian-overrides; do
     [ -f "$overrides" ] || continue
     awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
          !reason { print FILENAME ": an override without its reason: " $0; bad = 1 }
          END { exit bad }' "$overrides" >&2 || fail "lintian overrides without a reason"
 done
+# Every protection hardening-check knows. Control-flow protection is marked
+# on a program only when every object linked into it is marked: when the C
+# library's own start-up objects are not (Debian 12's), no program can be,
+# and only that check is left out.
+hardening_options=()
+start_up=$(gcc -print-file-name=Scrt1.o)
+readelf -n "$start_up" 2>/dev/null | grep -q 'x86 feature: IBT' || hardening_options+=(--nocfprotection)
 for page in Ormelin Vestaro; do
     manual="$unpacked/usr/share/man/man1/$page.1.gz"
     [ -f "$manual" ] || fail "no gzipped manual page for $page (man1/$page.1.gz)"
     gzip -dc "$manual" | cmp -s - "docs/man/$page.1" || fail "$page.1.gz is not the gzipped $page.1"
     program="$unpacked/usr/bin/$page"
+    hardening=$(hardening-check "${hardening_options[@]}" "$program") ||
+        fail "$page lacks a protection:
+$hardening"
     readelf -S "$program" | grep -q '\.debug_info' && fail "$page is not stripped"
-    link=$(readelf --string-dump=.gnu_debuglink "$program" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p')
-    [ "$link" = "$page.debug" ] || fail "$page names no debug file $page.debug (its link: '$link')"
-    readelf -S "$unpacked/usr/lib/debug/usr/bin/$link" 2>/dev/null | grep -q '\.debug_info' ||
-        fail "no debug information in /usr/lib/debug/usr/bin/$link"
+    build_id=$(readelf -n "$program" | sed -n 's/^ *Build ID: *//p')
+    [ -n "$build_id" ] || fail "$page has no build id"
+    debug_file="usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
+    readelf -S "$unpacked/$debug_file" 2>/dev/null | grep -q '\.debug_info' ||
+        fail "no debug information in /$debug_file"
+    readelf -S "$unpacked/$debug_file" 2>/dev/null | grep -q '\.gnu_debugaltlink' &&
+        fail "/$debug_file refers to another debug file (dwz)"
 done
 
 # A temporary root: the libraries the programs load, as this machine has
@@ -219,4 +284,22 @@ after=$(snapshot)
 [ "$after" = "$before" ] || fail "dpkg -r left the root changed:
 $(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") || true)"
 
-echo "package check: $(basename "$package") and $(basename "$debug_package") pass lintian, install, run and remove cleanly"
+# The Windows zip, cross-built twice from the two copies of the tree (the
+# second's path has a blank), the packages' builds apart.
+windows_zip() {
+    local folder="$1/ormelin-vestaro/build-windows"
+    cmake -S "$1/ormelin-vestaro" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64-mingw.cmake -DBUILD_TESTING=OFF \
+        -DBUILD_BENCHMARKS=OFF >"$1/windows.log" 2>&1 &&
+        cmake --build "$folder" >>"$1/windows.log" 2>&1 ||
+        fail "the Windows build in $folder failed:
+$(tail -n 30 "$1/windows.log")"
+}
+windows_zip "$work/one"
+windows_zip "$work/second folder"
+zips=("$work"/one/ormelin-vestaro/build-windows/ormelin-vestaro-*-windows-x64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "not one Windows zip"
+cmp "${zips[0]}" "$work/second folder/ormelin-vestaro/build-windows/$(basename "${zips[0]}")" ||
+    fail "$(basename "${zips[0]}") differs between two builds"
+
+echo "package check: $(basename "$package") and $(basename "$debug_package") pass lintian and hardening-check, install, run and remove cleanly; they and $(basename "${zips[0]}") are the same from two builds"

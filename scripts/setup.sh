@@ -7,9 +7,10 @@
 #
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
-# --package adds what the Debian package's build and check need: dpkg-shlibdeps
-# (dpkg-dev) and file, which CPack runs for the dependencies, lintian, and
-# mount for the check's bind mount of /proc.
+# --package adds what the Debian package's build and check need: dpkg-buildpackage
+# (dpkg-dev), build-essential and debhelper, which it builds with, file,
+# lintian, hardening-check (devscripts), and mount for the check's bind mount
+# of /proc.
 # Everything it says goes to standard error, and it says nothing when nothing
 # is missing, so that `./run.sh PROGRAM > out` leaves only the program's bytes.
 set -euo pipefail
@@ -43,7 +44,11 @@ for option in "$@"; do
         command -v groff >/dev/null || missing+=(groff-base)
         ;;
     --package)
-        command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+        command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
+        dpkg-query -W -f '${db:Status-Abbrev}' build-essential 2>/dev/null | grep -q '^ii' ||
+            missing+=(build-essential)
+        command -v dh >/dev/null || missing+=(debhelper)
+        command -v hardening-check >/dev/null || missing+=(devscripts)
         command -v file >/dev/null || missing+=(file)
         command -v lintian >/dev/null || missing+=(lintian)
         command -v mount >/dev/null || missing+=(mount)

@@ -1,12 +1,17 @@
 // The Windows programs' own cases under wine: exhausted storage under an
 // address-space limit that leaves room for wine itself, and the programs run
-// from the unpacked zip, their back-traces read from the debug files beside
-// them, or plain without them.
+// from the unpacked zip's one folder, their back-traces read from the debug
+// files beside them, or plain without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "expected_output.h"
 #include "run_program.h"
@@ -31,27 +36,81 @@ TEST(WindowsStorage, ExhaustedStorageIs203)
 
 class UnpackedZip : public testing::Test {
   protected:
+    // Where the zip is unpacked, and its one folder there, named as the zip.
+    static std::filesystem::path unpacked;
     static std::filesystem::path folder;
 
     static void SetUpTestSuite()
     {
         char name[] = "/tmp/ormelin_vestaro_zip_XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
+        unpacked = name;
+        folder = unpacked / std::filesystem::path(PACKAGE_ZIP).stem();
         const std::string unpack =
-            "cd '" + folder.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" PACKAGE_ZIP "'";
+            "cd '" + unpacked.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" PACKAGE_ZIP "'";
         ASSERT_EQ(std::system(unpack.c_str()), 0);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(unpacked); }
 };
 
+std::filesystem::path UnpackedZip::unpacked;
 std::filesystem::path UnpackedZip::folder;
 
-TEST_F(UnpackedZip, HoldsTheProgramsTheirDebugFilesAndManuals)
+TEST_F(UnpackedZip, OneFolderHoldsTheProgramsDebugFilesAndTextsInCrLf)
 {
-    for (const char* file : {"Ormelin.exe", "Ormelin.debug", "Ormelin.txt", "Vestaro.exe",
-                             "Vestaro.debug", "Vestaro.txt"})
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+    std::vector<std::string> top_level;
+    for (const auto& entry : std::filesystem::directory_iterator(unpacked))
+        top_level.push_back(entry.path().filename().string());
+    EXPECT_EQ(top_level, std::vector<std::string>{folder.filename().string()});
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Ormelin.debug", "Ormelin.exe", "Ormelin.txt",
+                                               "README.txt", "Vestaro.debug", "Vestaro.exe",
+                                               "Vestaro.txt", "copyright.txt"}));
+
+    // Every line of the texts ends with CR LF.
+    for (const char* text : {"Ormelin.txt", "Vestaro.txt", "README.txt", "copyright.txt"}) {
+        std::ifstream file(folder / text, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_GT(bytes.size(), 2u) << text;
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << text;
+        for (std::size_t end = bytes.find('\n'); end != std::string::npos;
+             end = bytes.find('\n', end + 1))
+            ASSERT_TRUE(end > 0 && bytes[end - 1] == '\r') << text << " at byte " << end;
+    }
+}
+
+// The value of the string KEY of the version resource in the image BYTES:
+// after the key in UTF-16LE, its end and the padding to 4 bytes, the value
+// up to its end (ASCII only). Empty when the key is not there.
+std::string version_string(const std::string& bytes, std::string_view key)
+{
+    std::string wide;
+    for (char c : key) wide += {c, '\0'};
+    wide += {'\0', '\0'};
+    std::size_t at = bytes.find(wide);
+    if (at == std::string::npos) return "";
+    at += wide.size();
+    while (at + 1 < bytes.size() && bytes[at] == 0 && bytes[at + 1] == 0) at += 2;
+    std::string value;
+    for (; at + 1 < bytes.size() && (bytes[at] != 0 || bytes[at + 1] != 0); at += 2)
+        value += bytes[at];
+    return value;
+}
+
+TEST_F(UnpackedZip, ProgramsCarryTheirVersionResource)
+{
+    for (const std::string program : {"Ormelin", "Vestaro"}) {
+        std::ifstream file(folder / (program + ".exe"), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(version_string(bytes, "ProductName"), "Ormelin and Vestaro") << program;
+        EXPECT_EQ(version_string(bytes, "ProductVersion"), "1.0.0") << program;
+        EXPECT_EQ(version_string(bytes, "FileVersion"), "1.0.0") << program;
+        EXPECT_EQ(version_string(bytes, "OriginalFilename"), program + ".exe");
+    }
 }
 
 TEST_F(UnpackedZip, ProgramsRunFromItWithTheirBacktraces)

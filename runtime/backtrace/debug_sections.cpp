@@ -58,14 +58,15 @@ std::uint32_t debug_link_crc(byte_span bytes)
 }
 
 bool debug_file_path(std::string_view image_name, std::string_view link_name, int place,
-                     std::span<char> path)
+                     std::span<char> path, byte_span build_id)
 {
     if (link_name.empty() || link_name.find_first_of("/\\") != std::string_view::npos) return false;
     const std::size_t last_separator = image_name.find_last_of("/\\");
     if (last_separator == std::string_view::npos) return false;
     const std::string_view folder = image_name.substr(0, last_separator + 1); // with its separator
     const std::string_view separator = folder.substr(last_separator);
-    if (place == 2 && folder.front() != '/') return false;
+    if ((place == 2 || place == 3) && folder.front() != '/') return false;
+    if (place == 3 && build_id.size() < 2) return false;
 
     std::size_t length = 0;
     bool fits = true;
@@ -90,10 +91,23 @@ bool debug_file_path(std::string_view image_name, std::string_view link_name, in
         add("/usr/lib/debug");
         add(folder);
         break;
+    case 3: {
+        auto add_hex = [&](std::uint8_t byte) {
+            constexpr char digits[] = "0123456789abcdef";
+            const char pair[2] = {digits[byte >> 4], digits[byte & 0xf]};
+            add({pair, 2});
+        };
+        add("/usr/lib/debug/.build-id/");
+        add_hex(build_id[0]);
+        add("/");
+        for (std::uint8_t byte : build_id.subspan(1)) add_hex(byte);
+        add(".debug");
+        break;
+    }
     default:
         return false;
     }
-    add(link_name);
+    if (place != 3) add(link_name); // the build id names the file itself
     if (!fits) return false;
     path[length] = 0;
     return true;

@@ -11,6 +11,7 @@ constexpr std::uint64_t section_index_extended = 0xffff;
 constexpr std::uint32_t section_type_nobits = 8;
 constexpr std::uint64_t section_flag_compressed = 0x800;
 constexpr std::uint64_t section_header_size = 64;
+constexpr std::uint32_t note_type_gnu_build_id = 3;
 
 // Calls visit(name, flags, contents) for every section of the ELF file
 // in `file` whose contents lie inside the file. False when the file is not a
@@ -75,6 +76,24 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
     return true;
 }
 
+// The build id in the contents of a .note.gnu.build-id section: a note of
+// the owner "GNU" and type NT_GNU_BUILD_ID. Left empty when the note is cut
+// short, of another kind or longer than a debug_link holds.
+void read_build_id(byte_span contents, debug_link& link)
+{
+    byte_cursor note(contents);
+    const std::uint32_t name_size = note.read_u32();
+    const std::uint32_t id_size = note.read_u32();
+    const std::uint32_t type = note.read_u32();
+    byte_cursor name = note.take((name_size + 3u) & ~3u);
+    if (note.failed() || type != note_type_gnu_build_id || name_size != 4 ||
+        name.read_cstring() != "GNU" || id_size == 0 || id_size > debug_link::max_build_id ||
+        note.left() < id_size)
+        return;
+    for (std::uint32_t i = 0; i < id_size; ++i) link.build_id[i] = note.read_u8();
+    link.build_id_size = id_size;
+}
+
 } // namespace
 
 bool read_debug_sections(byte_span file, debug_sections& sections)
@@ -90,10 +109,17 @@ bool read_debug_link(byte_span file, debug_link& link)
 {
     link = {};
     bool found = false;
+    byte_span build_id_note;
     const bool readable =
         for_each_section(file, [&](std::string_view name, std::uint64_t, byte_span bytes) {
+            if (name == ".note.gnu.build-id" && build_id_note.empty()) build_id_note = bytes;
             if (found || name != ".gnu_debuglink") return;
             found = read_debug_link_contents(bytes, link);
         });
-    return readable && found;
+    if (!readable || !found) {
+        link = {};
+        return false;
+    }
+    read_build_id(build_id_note, link);
+    return true;
 }

@@ -9,6 +9,6 @@
 // when `file` is no such file; compressed sections count as absent.
 bool read_debug_sections(byte_span file, debug_sections& sections);
 
-// The debug link of the ELF file held in `file`; false when there is none
-// or it cannot be read.
+// The debug link of the ELF file held in `file`, with the file's build id
+// when it has one; false when there is no link or it cannot be read.
 bool read_debug_link(byte_span file, debug_link& link);

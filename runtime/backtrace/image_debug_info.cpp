@@ -19,7 +19,8 @@ bool map_linked_debug_file(const char* image_name, const debug_link& link, mappe
     for (int place = 0; place < debug_file_places; ++place) {
         char candidate[max_path_length];
         std::uint64_t file_base = 0;
-        if (!debug_file_path(image_name, link.name, place, candidate) || !map_file(candidate, file))
+        if (!debug_file_path(image_name, link.name, place, candidate, link.build_id_bytes()) ||
+            !map_file(candidate, file))
             continue;
         if (debug_link_crc(bytes_of(file)) == link.crc &&
             read_image_debug_sections(bytes_of(file), sections, file_base) && sections.complete())

@@ -354,6 +354,7 @@ TEST(DebugFilePath, PlacesForPosixAndWindowsPaths)
         const char* image;
         const char* link;
         const char* expected[debug_file_places]; // nullptr: the place does not apply
+        std::vector<std::uint8_t> build_id = {};
     };
     const place_case cases[] = {
         {"/opt/app/prog",
@@ -371,12 +372,32 @@ TEST(DebugFilePath, PlacesForPosixAndWindowsPaths)
         {"/opt/prog", "sub/prog.debug", {nullptr, nullptr, nullptr}},
         {"C:\\prog.exe", "sub\\prog.debug", {nullptr, nullptr, nullptr}},
         {"/opt/prog", "", {nullptr, nullptr, nullptr}},
+        // By build id: the first byte names the folder, the others the file.
+        {"/usr/bin/prog",
+         "cdef09.debug",
+         {"/usr/bin/cdef09.debug", "/usr/bin/.debug/cdef09.debug",
+          "/usr/lib/debug/usr/bin/cdef09.debug", "/usr/lib/debug/.build-id/ab/cdef09.debug"},
+         {0xab, 0xcd, 0xef, 0x09}},
+        {"/usr/bin/prog",
+         "prog.debug",
+         {"/usr/bin/prog.debug", "/usr/bin/.debug/prog.debug", "/usr/lib/debug/usr/bin/prog.debug",
+          "/usr/lib/debug/.build-id/0a/0b.debug"},
+         {0x0a, 0x0b}},
+        {"/usr/bin/prog",
+         "prog.debug",
+         {"/usr/bin/prog.debug", "/usr/bin/.debug/prog.debug", "/usr/lib/debug/usr/bin/prog.debug",
+          nullptr},
+         {0xab}},
+        {"C:\\Jeux\\Vestaro.exe",
+         "Vestaro.debug",
+         {"C:\\Jeux\\Vestaro.debug", "C:\\Jeux\\.debug\\Vestaro.debug", nullptr, nullptr},
+         {0xab, 0xcd}},
     };
     for (const place_case& c : cases) {
         for (int place = 0; place < debug_file_places; ++place) {
             SCOPED_TRACE(std::string(c.image) + " place " + std::to_string(place));
             char path[64];
-            const bool applies = debug_file_path(c.image, c.link, place, path);
+            const bool applies = debug_file_path(c.image, c.link, place, path, c.build_id);
             EXPECT_EQ(applies, c.expected[place] != nullptr);
             if (applies && c.expected[place] != nullptr) {
                 EXPECT_STREQ(path, c.expected[place]);
@@ -387,6 +408,11 @@ TEST(DebugFilePath, PlacesForPosixAndWindowsPaths)
     char path[20];
     EXPECT_TRUE(debug_file_path("/opt/app/prog", "prog.debug", 0, path));
     EXPECT_FALSE(debug_file_path("/opt/app/prog", "prog.debug", 0, std::span<char>(path, 19)));
+    // "/usr/lib/debug/.build-id/ab/cd.debug" and its zero byte: 37 bytes.
+    const std::uint8_t id[] = {0xab, 0xcd};
+    char build_id_path[37];
+    EXPECT_TRUE(debug_file_path("/p", "x.debug", 3, build_id_path, id));
+    EXPECT_FALSE(debug_file_path("/p", "x.debug", 3, std::span<char>(build_id_path, 36), id));
 }
 
 } // namespace

@@ -459,6 +459,33 @@ TEST(DebugLink, CrcIsTheIso3309Crc32)
     EXPECT_EQ(debug_link_crc({}), 0u);
 }
 
+// The build id comes with the link: the bytes after the note's header
+// (three words) and its owner "GNU" with its zero. Moved to the file's end,
+// the note is read whole; its section one byte short, it gives none.
+TEST(DebugLink, BuildIdFromTheNote)
+{
+    const elf_copy original{read_file(fixtures + "/linked")};
+    const int note = original.find(".note.gnu.build-id");
+    ASSERT_GT(note, 0);
+    const Elf64_Shdr section = original.header(note);
+    const auto contents = original.bytes.begin() + static_cast<long>(section.sh_offset);
+    const std::vector<std::uint8_t> id(contents + 16,
+                                       contents + static_cast<long>(section.sh_size));
+    ASSERT_EQ(id.size(), 20u); // GNU ld's default, a SHA-1
+    for (const std::uint64_t kept : {section.sh_size, section.sh_size - 1}) {
+        SCOPED_TRACE(kept);
+        elf_copy copy = original;
+        copy.set_offset(note, copy.bytes.size());
+        copy.bytes.insert(copy.bytes.end(), contents, contents + static_cast<long>(kept));
+        copy.set_size(note, kept);
+        debug_link link;
+        ASSERT_TRUE(read_debug_link(copy.bytes, link));
+        const byte_span found = link.build_id_bytes();
+        EXPECT_EQ(std::vector<std::uint8_t>(found.begin(), found.end()),
+                  kept == section.sh_size ? id : std::vector<std::uint8_t>{});
+    }
+}
+
 TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)
 {
     const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");

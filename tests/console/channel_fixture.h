@@ -1,10 +1,14 @@
 // An input channel whose fills are chosen by the test: each chunk written to
-// a SOCK_SEQPACKET socket arrives as exactly one system read.
+// a SOCK_SEQPACKET socket arrives as exactly one system read. And a TCP
+// connection reset by its peer, whose next read fails with ECONNRESET.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <initializer_list>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,3 +40,36 @@ class InputFills : public testing::Test {
         io_result = 0;
     }
 };
+
+// One end of a loopback TCP connection whose peer has closed it with a reset
+// (SO_LINGER of 0 seconds), the reset already arrived; -1 when the machine
+// offers no loopback TCP.
+inline int reset_connection()
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const auto* name = reinterpret_cast<sockaddr*>(&address);
+    int reader = -1;
+    if (bind(listener, name, sizeof address) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        reader = socket(AF_INET, SOCK_STREAM, 0);
+        const int peer =
+            connect(reader, name, sizeof address) == 0 ? accept(listener, nullptr, nullptr) : -1;
+        if (peer < 0) {
+            close(reader);
+            reader = -1;
+        } else {
+            const linger at_once{1, 0};
+            setsockopt(peer, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+            close(peer);
+            pollfd waiting{reader, POLLIN, 0};
+            poll(&waiting, 1, 5000);
+        }
+    }
+    close(listener);
+    return reader;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 
 #include "channel_fixture.h"
@@ -178,6 +179,32 @@ TEST(InputFailures, ReadFailureIsTranslated)
     open_channel(channel, 987, channel_mode::input); // not an open descriptor
     EXPECT_EQ(read_integer(channel), 0);
     EXPECT_EQ(io_result, 6);
+    io_result = 0;
+}
+
+// A standard input whose connection its peer reset ends as the input does.
+TEST(InputFailures, ConnectionResetIsTheEndOfInput)
+{
+    char byte;
+    // The reset shows on a raw read of a first connection: ECONNRESET.
+    const int probe = reset_connection();
+    if (probe < 0) GTEST_SKIP() << "no TCP connection on the loopback interface";
+    errno = 0;
+    ASSERT_EQ(read(probe, &byte, 1), -1);
+    ASSERT_EQ(errno, ECONNRESET);
+    close(probe);
+
+    io_result = 0;
+    TextChannel channel;
+    open_channel(channel, reset_connection(), channel_mode::input);
+    ASSERT_GE(channel.handle, 0);
+    EXPECT_EQ(read_integer(channel), 0);
+    EXPECT_EQ(io_result, 0);
+    skip_line(channel);
+    EXPECT_EQ(io_result, 0);
+    // The channel's read took the reset: only the plain end is left.
+    EXPECT_EQ(read(channel.handle, &byte, 1), 0);
+    close(channel.handle);
     io_result = 0;
 }
 

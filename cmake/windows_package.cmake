@@ -5,10 +5,13 @@
 # rendered as plain text, the text files with CR LF line ends. Each program
 # carries a version resource. Building the tree makes the zip.
 #
-# The zip is reproducible: its entries in a fixed order, dated
-# SOURCE_DATE_EPOCH (cmake/reproducible.cmake) in UTC, as are the
-# programs' PE time stamps.
+# The zip is reproducible: Info-ZIP's zip writes its entries in a fixed
+# order, each dated SOURCE_DATE_EPOCH (cmake/reproducible.cmake) in UTC and
+# without the extra fields of the file's other times, owner and mode (which
+# libarchive, and so `cmake -E tar`, always writes); the programs' PE time
+# stamps are that date too.
 find_program(GROFF groff REQUIRED)
+find_program(ZIP zip REQUIRED)
 
 # The version is the latest entry's of debian/changelog.
 file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_head LIMIT_COUNT 1)
@@ -75,12 +78,17 @@ list(APPEND package_entries README.txt copyright.txt)
 
 list(TRANSFORM package_entries PREPEND ${package_name}/ OUTPUT_VARIABLE zip_entries)
 list(TRANSFORM package_entries PREPEND ${package_folder}/ OUTPUT_VARIABLE package_files)
-string(TIMESTAMP zip_date "%Y-%m-%d %H:%M:%S" UTC)
+# The files are dated in a copy, so that the build's own stay newer than
+# what they are made from.
+set(zip_work ${PROJECT_BINARY_DIR}/zip_work)
 add_custom_command(OUTPUT ${package_zip}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
-    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-            ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip "--mtime=${zip_date} UTC" ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_zip} ${zip_work}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${package_folder} ${zip_work}/${package_name}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_work} touch -d @${SOURCE_DATE_EPOCH} ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_work}
+            ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -q -X -D -9 ${package_zip} ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_work}
     DEPENDS ${package_files}
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/stripped
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${package_zip})

@@ -42,6 +42,7 @@ for option in "$@"; do
         command -v wineserver >/dev/null || missing+=(wine)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         command -v groff >/dev/null || missing+=(groff-base)
+        command -v zip >/dev/null || missing+=(zip)
         ;;
     --package)
         command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)

@@ -34,6 +34,10 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
     ${SOURCE_DIR}/runtime/*.h ${SOURCE_DIR}/runtime/*.cpp
     ${SOURCE_DIR}/matrix/*.h ${SOURCE_DIR}/matrix/*.cpp
     ${SOURCE_DIR}/array/*.h ${SOURCE_DIR}/array/*.cpp)
+# A folder given wrongly (a relative path, a typing error) must not pass unread.
+if(NOT sources)
+    message(FATAL_ERROR "no sources found below SOURCE_DIR \"${SOURCE_DIR}\"")
+endif()
 
 set(faults "")
 set(room_edges "")

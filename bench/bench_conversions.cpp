@@ -250,7 +250,8 @@ BENCHMARK_CAPTURE(to_chars_scientific_16, random_bits, value_kind::random_bits);
 BENCHMARK_CAPTURE(default_text, common, value_kind::common);
 BENCHMARK_CAPTURE(to_chars_scientific_16, common, value_kind::common);
 
-// The whole-number form against snprintf("%.0f").
+// The whole-number form against std::to_chars in fixed notation with no
+// digit after the point, the faster standard rival, and snprintf("%.0f").
 
 void whole_text(benchmark::State& state, value_kind kind)
 {
@@ -258,6 +259,17 @@ void whole_text(benchmark::State& state, value_kind kind)
     run(state, v.size(), [&](std::size_t i) {
         const short_text t = whole_real_text(v[i]);
         benchmark::DoNotOptimize(t.bytes[t.length - 1]);
+    });
+}
+
+void to_chars_fixed_0(benchmark::State& state, value_kind kind)
+{
+    const auto& v = values(kind);
+    run(state, v.size(), [&](std::size_t i) {
+        char buffer[320];
+        const auto r =
+            std::to_chars(buffer, buffer + sizeof buffer, v[i], std::chars_format::fixed, 0);
+        benchmark::DoNotOptimize(r.ptr[-1]);
     });
 }
 
@@ -272,8 +284,10 @@ void snprintf_fixed_0(benchmark::State& state, value_kind kind)
 }
 
 BENCHMARK_CAPTURE(whole_text, random_bits, value_kind::random_bits);
+BENCHMARK_CAPTURE(to_chars_fixed_0, random_bits, value_kind::random_bits);
 BENCHMARK_CAPTURE(snprintf_fixed_0, random_bits, value_kind::random_bits);
 BENCHMARK_CAPTURE(whole_text, common, value_kind::common);
+BENCHMARK_CAPTURE(to_chars_fixed_0, common, value_kind::common);
 BENCHMARK_CAPTURE(snprintf_fixed_0, common, value_kind::common);
 
 } // namespace

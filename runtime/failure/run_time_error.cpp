@@ -6,7 +6,7 @@
 #include "failure/error_report.h"
 #include "platform/platform.h"
 
-__attribute__((noinline)) void stop_with_io_result()
+__attribute__((noinline)) void stop_with_io_result(int /* site */)
 {
     const std::uint16_t code = io_result;
     io_result = 0;

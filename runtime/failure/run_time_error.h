@@ -8,15 +8,24 @@
 #include "platform/platform.h"
 
 // Clears io_result and stops with its code, reported at the return address of
-// this call in the calling routine.
-[[noreturn]] void stop_with_io_result();
+// this call in the calling routine; it never returns. The site number (the
+// statement's line) is not used: it only makes each call differ from every
+// other, so that no optimiser may merge two statements' calls into one, which
+// would report both at one line.
+void stop_with_io_result(int site);
 
 // Returns when io_result is 0; otherwise clears it and stops with its code,
 // reported at the statement's place in the calling routine. A macro, so that
 // the common case is one test of one word in the caller itself, and the call
 // of the failure path carries the statement's own line in the debug
-// information (an inlined routine's code carries its header's lines).
-#define check_io_result() (__builtin_expect(io_result != 0, 0) ? stop_with_io_result() : void())
+// information (an inlined routine's code carries its header's lines). The
+// trap after the call, never reached, keeps the return address inside the
+// calling routine even when the call ends it (after the call of a routine
+// declared [[noreturn]] a compiler may place nothing, and the address would
+// be the next routine's).
+#define check_io_result()                                                                          \
+    (__builtin_expect(io_result != 0, 0) ? (stop_with_io_result(__LINE__), __builtin_trap())       \
+                                         : void())
 
 [[noreturn]] void stop_with_error(std::uint16_t code, std::uintptr_t address,
                                   const stack_frame* frame);

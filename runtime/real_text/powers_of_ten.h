@@ -23,64 +23,71 @@ inline constexpr int power_of_ten_count = 35;
 
 namespace power_of_ten_detail {
 
-// 1152 bits: 10^324 has 1077 and the largest dividend, 2^1080 for K = -306,
-// 1081.
+// 1152 bits: 10^324 has 1077 and the largest dividend, 2^1081 for K = -306,
+// 1082.
 using wide = big_unsigned<18>;
 
-constexpr wide power_of_ten_exact(int n)
-{
-    wide r(1);
-    for (int i = 0; i < n; ++i) r.multiply(10);
-    return r;
-}
+// 10^18, the table's step, in one word.
+inline constexpr std::uint64_t step_factor = 1'000'000'000'000'000'000u;
 
-constexpr wide power_of_two(int n)
+// The row c × 2^ec from twice_c = floor(2 × exact / 2^ec), 2^64 <= twice_c <
+// 2^65, held as its bit 64 (set) and its low word: c is twice_c / 2 rounded
+// to nearest, halves up, and a carry out of the top bit gives
+// 2^63 × 2^(ec + 1).
+constexpr power_of_ten rounded_half(std::uint64_t twice_c_low, int ec)
 {
-    if (n + 1 > static_cast<int>(wide::capacity_bits)) throw "the wide integers are too narrow";
-    wide r(1);
-    r.shift_left(static_cast<unsigned>(n));
-    return r;
-}
-
-// The row c × 2^ec with c = n / d rounded to nearest, halves up; the caller
-// guarantees that the truncated quotient is below 2^64. A carry out of the
-// top bit gives 2^63 × 2^(ec + 1).
-constexpr power_of_ten rounded_quotient(wide n, const wide& d, int ec)
-{
-    std::uint64_t c = n.reduce_modulo(d);
-    // Round up when twice the remainder reaches the divisor.
-    n.shift_left(1);
-    if (n >= d) {
+    std::uint64_t c = (std::uint64_t{1} << 63) | (twice_c_low >> 1);
+    if ((twice_c_low & 1) != 0) {
         if (c == ~std::uint64_t{0}) return {std::uint64_t{1} << 63, ec + 1};
         ++c;
     }
     return {c, ec};
 }
 
-constexpr power_of_ten row(int k)
+// The row for K > 0 from n = 10^K: ec leaves 64 bits of 10^K above it, and
+// the bit below them rounds.
+constexpr power_of_ten positive_row(wide n)
 {
-    if (k > 0) {
-        // c = 10^K / 2^ec with ec chosen so that 10^K has 64 bits above it.
-        wide n = power_of_ten_exact(k);
-        const int ec = static_cast<int>(n.bit_length()) - 64;
-        if (ec <= 0) {
-            n.shift_left(static_cast<unsigned>(-ec));
-            return rounded_quotient(n, power_of_two(0), ec);
-        }
-        return rounded_quotient(n, power_of_two(ec), ec);
+    const int ec = static_cast<int>(n.bit_length()) - 64;
+    if (ec <= 0) {
+        n.shift_left(static_cast<unsigned>(-ec));
+        return {n.bits_from(0), ec};
     }
-    // c = 2^-ec / 10^-K, with 2^-ec just large enough to give 64 bits.
-    const wide d = power_of_ten_exact(-k);
-    const int s = static_cast<int>(d.bit_length()) + 63;
-    return rounded_quotient(power_of_two(s), d, -s);
+    return rounded_half(n.bits_from(static_cast<unsigned>(ec - 1)), ec);
 }
 
+// The row for K = -18 × steps from d = 10^-K: c = 2^s / 10^-K with 2^s just
+// large enough to give 64 bits. floor(2^(s+1) / 10^-K) is found by dividing
+// by 10^18 once per step, since floor(floor(x / a) / b) = floor(x / (a × b)).
+constexpr power_of_ten negative_row(const wide& d, int steps)
+{
+    const int s = static_cast<int>(d.bit_length()) + 63;
+    if (s + 2 > static_cast<int>(wide::capacity_bits)) throw "the wide integers are too narrow";
+    wide twice_c(1);
+    twice_c.shift_left(static_cast<unsigned>(s + 1));
+    for (int i = 0; i < steps; ++i) twice_c.divide(step_factor);
+    if (twice_c.bit_length() != 65) throw "the quotient is not 65 bits long";
+    return rounded_half(twice_c.bits_from(0), -s);
+}
+
+// The rows in order of K: each power 10^(18 × j) serves the row of -18 × j
+// and that of 18 × j. Simple multiplications and one-word divisions keep the
+// evaluation within every compiler's default limit of constant-evaluation
+// steps.
 constexpr std::array<power_of_ten, power_of_ten_count> derive_table()
 {
+    constexpr int negative_rows = -power_of_ten_lowest / power_of_ten_step;
+    constexpr int positive_rows = power_of_ten_highest / power_of_ten_step;
+    static_assert(negative_rows + positive_rows == power_of_ten_count);
+    static_assert(power_of_ten_step == 18, "step_factor is 10^18");
     std::array<power_of_ten, power_of_ten_count> t{};
-    int i = 0;
-    for (int k = power_of_ten_lowest; k <= power_of_ten_highest; k += power_of_ten_step)
-        if (k != 0) t[i++] = row(k);
+    wide power(1);
+    for (int j = 1; j <= positive_rows; ++j) {
+        power.multiply(step_factor);
+        if (power.bit_length() + 1 >= wide::capacity_bits) throw "the wide integers are too narrow";
+        if (j <= negative_rows) t[negative_rows - j] = negative_row(power, j);
+        t[negative_rows + j - 1] = positive_row(power);
+    }
     return t;
 }
 

@@ -395,7 +395,8 @@ TEST(StorageCapacityBelow, StrictOvercommitCountsTheHeapsFreeBytes)
     // A block given back to the heap, so that it holds some bytes free.
     std::free(std::malloc(100000));
     const std::uint64_t heap_free = mallinfo2().fordblks;
-    ASSERT_GT(heap_free, 0u);
+    // The sanitizers' allocator reports no free bytes.
+    if (heap_free == 0) GTEST_SKIP() << "the heap does not report its free bytes";
     EXPECT_EQ(storage_capacity_below(root.c_str()), 600 * 1024 + heap_free);
 }
 

@@ -103,8 +103,14 @@ struct mapped_file {
     std::size_t size = 0;
 };
 
-// False when the file cannot be opened, is not a regular non-empty file or
-// cannot be mapped; `file` is then empty.
+// The largest file that map_file maps. The programs' debug files are a few
+// hundred KiB; a larger file is taken for no debug file of theirs, so that
+// what is read of it at start (its CRC reads all of it) stays short.
+inline constexpr std::uint64_t max_mapped_file_size = std::uint64_t{64} << 20;
+
+// False when the file is not a regular non-empty file of at most
+// max_mapped_file_size bytes, or cannot be opened or mapped; `file` is then
+// empty. Never waits: a FIFO or a device is not opened.
 bool map_file(const char* path, mapped_file& file);
 void unmap_file(mapped_file& file);
 

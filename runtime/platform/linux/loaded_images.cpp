@@ -77,11 +77,17 @@ bool find_loaded_image(std::uintptr_t address, loaded_image& image)
 bool map_file(const char* path, mapped_file& file)
 {
     file = {};
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
+    // Only a regular file is opened: opening a FIFO waits for a writer, and
+    // opening a device may act on it. The open itself does not wait either,
+    // in case the path is swapped for a FIFO in between; the descriptor's
+    // own status then decides.
     struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return false;
     void* address = MAP_FAILED;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        static_cast<std::uint64_t>(status.st_size) <= max_mapped_file_size)
         address = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
                        descriptor, 0);
     close(descriptor);

@@ -49,14 +49,21 @@ bool map_file(const char* path, mapped_file& file)
     static wchar_t wide[max_path_length];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, max_path_length) <= 0)
         return false;
-    const HANDLE handle =
-        CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Only a file on a disk, whose data is here: no folder, device or pipe,
+    // and no file whose data would first be fetched from remote storage.
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_OFFLINE)) != 0)
+        return false;
+    const HANDLE handle = CreateFileW(
+        wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     const void* view = nullptr;
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
-        size.QuadPart > 0) {
+        size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) <= max_mapped_file_size) {
         const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping != nullptr) {
             view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);

@@ -2,6 +2,7 @@
 # Builds everything and runs every test: ./test.sh
 # With --sanitize the same tests run in a separate build with AddressSanitizer
 # and UndefinedBehaviorSanitizer (build-sanitize/).
+# With --clang the same tests run in a build made with clang (build-clang/).
 # With --windows the Windows x64 build (build-windows/) is cross-built with
 # MinGW-w64 and its tests run under wine: the unit tests there, the
 # end-to-end tables from a Linux build of them (build-windows/e2e/).
@@ -27,6 +28,10 @@ flags=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-sanitize
     flags+=(-DSANITIZE=ON)
+elif [ "${1:-}" = "--clang" ]; then
+    scripts/setup.sh --clang
+    build=build-clang
+    flags+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_ASM_COMPILER=clang)
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build"

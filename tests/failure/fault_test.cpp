@@ -41,14 +41,19 @@ volatile double infinite_value = __builtin_inf();
 volatile double sink;
 
 // A leaf routine without a frame of its own, as the compiler makes them.
-__attribute__((noinline)) void multiply(double a, double b)
+__attribute__((noinline)) void multiply_routine(double a, double b)
 {
     sink = a * b;
 }
-__attribute__((noinline)) void divide(double a, double b)
+__attribute__((noinline)) void divide_routine(double a, double b)
 {
     sink = a / b;
 }
+// Called through pointers the optimiser cannot follow: clang takes a routine
+// without calls for one that cannot throw, and would drop the handler around
+// its call.
+void (*volatile multiply)(double, double) = multiply_routine;
+void (*volatile divide)(double, double) = divide_routine;
 
 // Runs `operation` under the programs' floating-point control and returns
 // the code of the trap it raised (0 for none).
@@ -93,7 +98,7 @@ TEST(FloatingPointTraps, MaskedConditionsDoNotTrapNorChangeTheCode)
 TEST(FloatingPointTraps, ReportAddressIsTheFaultingInstructionInItsRoutine)
 {
     trap_code([] { multiply(huge_value, huge_value); });
-    const auto start = reinterpret_cast<std::uintptr_t>(&multiply);
+    const auto start = reinterpret_cast<std::uintptr_t>(&multiply_routine);
     EXPECT_GE(pending_exception.address, start);
     EXPECT_LT(pending_exception.address, start + 64);
     EXPECT_GE(pending_exception.caller_count, 1);

@@ -303,7 +303,9 @@ class MatrixProductTraps : public testing::TestWithParam<std::tuple<trap_case, p
 
 TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 {
-    const auto& [c, kernel] = GetParam();
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    const trap_case& c = std::get<0>(GetParam());
+    const product_kernel kernel = std::get<1>(GetParam());
     const shape& s = c.size;
     real_matrix a = make_matrix(s.rows, s.inner, [] { return 1.0; });
     real_matrix b = make_matrix(s.inner, s.columns, [] { return 1.0; });

@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_debug_link(file, link)) {
         for (char c : link.name) sink = c;
     }
+    byte_span id;
+    if (read_build_id(file, id)) sink = static_cast<char>(id.front() ^ id.back());
     (void)sink;
     return 0;
 }

@@ -50,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     touch(found.file);
     debug_link link;
     if (read_pe_debug_link(file, link)) touch(link.name);
+    byte_span id;
+    if (read_pe_build_id(file, id)) touch(id);
     return 0;
 }

@@ -78,14 +78,16 @@ for version in 5 4 2; do
 done
 
 # Seeds for the PE reader: the PE fixture (when the MinGW-w64 cross tools are
-# installed) in DWARF 5 and 4, stripped with a debug link, its headers alone,
-# and copies whose .debug_abbrev contents end exactly at the file's end and
-# one byte past it (pe_edge_seed), each followed by the address just past the
-# start of one routine; without them, a bare DOS header.
+# installed) in DWARF 5 with a build id and in DWARF 4, stripped with a debug
+# link, its headers alone, and copies whose .debug_abbrev contents end exactly
+# at the file's end and one byte past it (pe_edge_seed), each followed by the
+# address just past the start of one routine; without them, a bare DOS header.
 mkdir -p "$work/seeds/fuzz_pe_image" "$work/pe"
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-objcopy >/dev/null; then
     for version in 5 4; do
-        x86_64-w64-mingw32-g++ -O2 -gdwarf-$version -Wl,--image-base=0x180000000 \
+        build_id=""
+        if [ "$version" = 5 ]; then build_id=-Wl,--build-id; fi
+        x86_64-w64-mingw32-g++ -O2 -gdwarf-$version -Wl,--image-base=0x180000000 $build_id \
             "$top/tests/fixtures/pe_fixture.cpp" -o "$work/pe/dwarf$version.exe"
     done
     x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink="$work/pe/dwarf5.exe" \

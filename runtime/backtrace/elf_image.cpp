@@ -76,22 +76,22 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
     return true;
 }
 
-// The build id in the contents of a .note.gnu.build-id section: a note of
-// the owner "GNU" and type NT_GNU_BUILD_ID. Left empty when the note is cut
-// short, of another kind or longer than a debug_link holds.
-void read_build_id(byte_span contents, debug_link& link)
+// The build id in the contents of a .note.gnu.build-id section: the
+// contents of its note, of the owner "GNU" and type NT_GNU_BUILD_ID. Empty
+// when the note is cut short or of another kind.
+byte_span build_id_in_note(byte_span contents)
 {
     byte_cursor note(contents);
     const std::uint32_t name_size = note.read_u32();
     const std::uint32_t id_size = note.read_u32();
     const std::uint32_t type = note.read_u32();
     byte_cursor name = note.take((name_size + 3u) & ~3u);
+    const std::uint64_t id_offset = note.offset();
+    note.skip(id_size);
     if (note.failed() || type != note_type_gnu_build_id || name_size != 4 ||
-        name.read_cstring() != "GNU" || id_size == 0 || id_size > debug_link::max_build_id ||
-        note.left() < id_size)
-        return;
-    for (std::uint32_t i = 0; i < id_size; ++i) link.build_id[i] = note.read_u8();
-    link.build_id_size = id_size;
+        name.read_cstring() != "GNU")
+        return {};
+    return contents.subspan(id_offset, id_size);
 }
 
 } // namespace
@@ -120,6 +120,26 @@ bool read_debug_link(byte_span file, debug_link& link)
         link = {};
         return false;
     }
-    read_build_id(build_id_note, link);
+    // The image's build id, when a debug_link holds it.
+    const byte_span id = build_id_in_note(build_id_note);
+    if (id.size() <= debug_link::max_build_id) {
+        byte_cursor bytes(id);
+        for (std::size_t i = 0; i < id.size(); ++i) link.build_id[i] = bytes.read_u8();
+        link.build_id_size = id.size();
+    }
     return true;
+}
+
+bool read_build_id(byte_span file, byte_span& id)
+{
+    id = {};
+    bool seen = false;
+    const bool readable =
+        for_each_section(file, [&](std::string_view name, std::uint64_t, byte_span bytes) {
+            if (seen || name != ".note.gnu.build-id") return;
+            seen = true;
+            id = build_id_in_note(bytes);
+        });
+    if (!readable) id = {};
+    return !id.empty();
 }

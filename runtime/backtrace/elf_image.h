@@ -1,5 +1,5 @@
-// ELF files held in memory (64-bit, little-endian): their DWARF sections and
-// the separate debug file named in .gnu_debuglink.
+// ELF files held in memory (64-bit, little-endian): their DWARF sections, the
+// separate debug file named in .gnu_debuglink and their GNU build id.
 #pragma once
 
 #include "backtrace/byte_cursor.h"
@@ -12,3 +12,8 @@ bool read_debug_sections(byte_span file, debug_sections& sections);
 // The debug link of the ELF file held in `file`, with the file's build id
 // when it has one; false when there is no link or it cannot be read.
 bool read_debug_link(byte_span file, debug_link& link);
+
+// The GNU build id of the ELF file held in `file`: the contents of the
+// NT_GNU_BUILD_ID note of owner "GNU" in .note.gnu.build-id. False when
+// there is none, or it is empty or cannot be read.
+bool read_build_id(byte_span file, byte_span& id);

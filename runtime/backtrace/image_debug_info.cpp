@@ -10,19 +10,35 @@ byte_span bytes_of(const mapped_file& file)
     return {file.data, file.size};
 }
 
+// Whether two build ids are the same bytes.
+bool same_build_id(byte_span a, byte_span b)
+{
+    if (a.size() != b.size()) return false;
+    byte_cursor left(a), right(b);
+    while (!left.at_end())
+        if (left.read_u8() != right.read_u8()) return false;
+    return true;
+}
+
 // The separate debug file named by the image called `image_name`, looked up
 // in the places of debug_file_path; only a file whose CRC-32 matches the link
-// is taken.
+// is taken, and when both it and the image carry a build id, only one whose
+// build id is the image's (a file of another build may have the same CRC).
 bool map_linked_debug_file(const char* image_name, const debug_link& link, mapped_file& file,
                            debug_sections& sections)
 {
+    const byte_span image_id = link.build_id_bytes();
     for (int place = 0; place < debug_file_places; ++place) {
         char candidate[max_path_length];
         std::uint64_t file_base = 0;
-        if (!debug_file_path(image_name, link.name, place, candidate, link.build_id_bytes()) ||
+        byte_span file_id;
+        if (!debug_file_path(image_name, link.name, place, candidate, image_id) ||
             !map_file(candidate, file))
             continue;
-        if (debug_link_crc(bytes_of(file)) == link.crc &&
+        const bool other_build = !image_id.empty() &&
+                                 read_image_build_id(bytes_of(file), file_id) &&
+                                 !same_build_id(image_id, file_id);
+        if (!other_build && debug_link_crc(bytes_of(file)) == link.crc &&
             read_image_debug_sections(bytes_of(file), sections, file_base) && sections.complete())
             return true;
         unmap_file(file);

@@ -25,3 +25,9 @@ bool read_image_debug_link(byte_span file, debug_link& link)
     if (starts_with_mz(file)) return read_pe_debug_link(file, link);
     return read_debug_link(file, link);
 }
+
+bool read_image_build_id(byte_span file, byte_span& id)
+{
+    if (starts_with_mz(file)) return read_pe_build_id(file, id);
+    return read_build_id(file, id);
+}

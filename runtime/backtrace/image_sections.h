@@ -14,3 +14,6 @@ bool read_image_debug_sections(byte_span file, debug_sections& sections, std::ui
 
 // The debug link of an ELF or PE/COFF file.
 bool read_image_debug_link(byte_span file, debug_link& link);
+
+// The build id of an ELF or PE/COFF file; false when it has none.
+bool read_image_build_id(byte_span file, byte_span& id);

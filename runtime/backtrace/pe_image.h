@@ -1,8 +1,8 @@
 // PE/COFF images (PE32+, the x64 Windows format) held in memory: their DWARF
-// sections, their image base and their .gnu_debuglink section. The DWARF
-// addresses of a PE image are virtual addresses that include its ImageBase;
-// the caller subtracts the image base from the module's run-time base to get
-// the load bias.
+// sections, their image base, their .gnu_debuglink section and their
+// build id. The DWARF addresses of a PE image are virtual addresses that
+// include its ImageBase; the caller subtracts the image base from the
+// module's run-time base to get the load bias.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,9 @@ bool read_pe_debug_sections(byte_span file, debug_sections& sections, std::uint6
 // The debug link of the PE32+ file held in `file`; false when there is none
 // or it cannot be read.
 bool read_pe_debug_link(byte_span file, debug_link& link);
+
+// The build id of the PE32+ file held in `file`, as MinGW-w64's linker
+// writes it with --build-id: the GUID and the age of the CodeView (PDB 7.0)
+// record of its debug directory. False when there is none or it cannot be
+// read.
+bool read_pe_build_id(byte_span file, byte_span& id);

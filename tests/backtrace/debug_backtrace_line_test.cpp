@@ -131,15 +131,8 @@ void expect_named_sites(const std::string& name)
             // address there.
             EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ", ", 0), 0u);
             EXPECT_EQ(s.text.find(" line 0 "), std::string::npos);
-#if defined(__clang__)
-            // Built with clang, every fixture keeps the row, of file 1 of its
-            // table: in a DWARF 5 table built with the project's flags that
-            // is a header, the fixture being file 0.
-            EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ",  of ", 0), 0u);
-#else
             EXPECT_EQ(s.text.substr(s.text.size() - fixture_file.size() - 4),
                       " of " + fixture_file);
-#endif
             if (name == "clang") {
                 EXPECT_EQ(s.text, plain(s.address) + "  " + s.routine + ",  of " + fixture_file);
             }
@@ -188,10 +181,11 @@ TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)
 
 TEST(BacktraceFixture, NoUsableDebugInformationGivesPlainLines)
 {
-    // Stripped without a link; linked to a debug file changed since the link.
+    // Stripped without a link; linked to a debug file changed since the link;
+    // linked to a debug file whose CRC matches but whose build id is another.
     // The shared library keeps its own debug information, which is not the
     // program's.
-    for (const char* name : {"stripped", "linked_wrong_crc"}) {
+    for (const char* name : {"stripped", "linked_wrong_crc", "linked_other_build"}) {
         SCOPED_TRACE(name);
         const fixture_run run = run_fixture(name);
         ASSERT_EQ(run.status, 0);
@@ -337,13 +331,6 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
 
 TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
 {
-    // GCC splits DIVISER's call of ABANDONNER off into a cold part; clang
-    // splits no routine without a profile.
-#if defined(__clang__)
-    const std::string two_part_routine;
-#else
-    const std::string two_part_routine = "DIVISER";
-#endif
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
     ASSERT_EQ(run.status, 0);
     const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
@@ -376,8 +363,8 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
                 find_source_position_in_file(copy.bytes, s.file_address, main_address);
             EXPECT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes));
             if (c.expected == anything) continue;
-            const bool named = c.expected == names_only ||
-                               (c.expected == ranges_lost && s.routine != two_part_routine);
+            const bool named =
+                c.expected == names_only || (c.expected == ranges_lost && s.routine != "DIVISER");
             EXPECT_EQ(found.routine, named ? s.routine : "");
             EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
         }
@@ -498,6 +485,29 @@ TEST(DebugLink, BuildIdFromTheNote)
         EXPECT_EQ(std::vector<std::uint8_t>(found.begin(), found.end()),
                   kept == section.sh_size ? id : std::vector<std::uint8_t>{});
     }
+}
+
+// A debug file's build id is the image's when it is of the same build.
+TEST(DebugLink, BuildIdOfTheDebugFile)
+{
+    auto build_id = [](const std::string& name) {
+        byte_span id;
+        const std::vector<std::uint8_t> file = read_file(fixtures + "/" + name);
+        const bool found = read_build_id(file, id);
+        EXPECT_EQ(found, !id.empty());
+        return std::vector<std::uint8_t>(id.begin(), id.end());
+    };
+    debug_link link;
+    const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");
+    ASSERT_TRUE(read_debug_link(image, link));
+    const std::vector<std::uint8_t> image_id(link.build_id_bytes().begin(),
+                                             link.build_id_bytes().end());
+    ASSERT_EQ(image_id.size(), 20u);
+    EXPECT_EQ(build_id("linked"), image_id);
+    EXPECT_EQ(build_id("linked.debug"), image_id);
+    const std::vector<std::uint8_t> other = build_id("linked_other_build.debug");
+    EXPECT_EQ(other.size(), 20u);
+    EXPECT_NE(other, image_id);
 }
 
 TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)

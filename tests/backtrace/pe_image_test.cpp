@@ -301,6 +301,91 @@ TEST(PeImage, ContentsEndingAtTheFileEnd)
     }
 }
 
+// The fixture's build id as its CodeView record holds it: the first 16 bytes
+// given to the linker as a GUID, whose first three fields are stored
+// little-endian, then the age, 1.
+const std::vector<std::uint8_t> fixture_build_id = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77,
+                                                    0x66, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd,
+                                                    0xee, 0xff, 0x01, 0x00, 0x00, 0x00};
+
+std::vector<std::uint8_t> pe_build_id(const std::vector<std::uint8_t>& file)
+{
+    byte_span id;
+    const bool found = read_pe_build_id(file, id);
+    EXPECT_EQ(found, !id.empty());
+    return {id.begin(), id.end()};
+}
+
+// The program, its stripped copy and its debug file carry the same build id,
+// which the debug link also gives; the program linked without one has none.
+TEST(PeImage, BuildIdFromTheDebugDirectory)
+{
+    SKIP_WITHOUT_MINGW();
+    for (const char* name : {"dwarf5.exe", "linked.exe", "linked.debug"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> file = read_file(pe_fixtures + "/" + name);
+        EXPECT_EQ(pe_build_id(file), fixture_build_id);
+        byte_span id;
+        EXPECT_TRUE(read_image_build_id(file, id));
+    }
+    debug_link link;
+    ASSERT_TRUE(read_pe_debug_link(read_file(pe_fixtures + "/linked.exe"), link));
+    const byte_span linked = link.build_id_bytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(linked.begin(), linked.end()), fixture_build_id);
+    EXPECT_EQ(pe_build_id(read_file(pe_fixtures + "/dwarf4.exe")), std::vector<std::uint8_t>{});
+}
+
+// The debug directory and its record, damaged in place; the record moved to
+// the end of an exactly sized copy, whole or less its last byte.
+TEST(PeImage, DamagedDebugDirectoryGivesNoBuildId)
+{
+    SKIP_WITHOUT_MINGW();
+    const pe_copy original{read_file(pe_fixtures + "/dwarf5.exe")};
+    const std::size_t optional = original.coff() + 20;
+    const std::size_t section = original.section(".buildid");
+    ASSERT_NE(section, 0u);
+    // The directory's address, through its section, to its place in the file.
+    const std::size_t directory =
+        original.u32(section + 20) + original.u32(optional + 160) - original.u32(section + 12);
+    ASSERT_EQ(original.u32(directory + 12), 2u); // a CodeView entry
+    struct damage {
+        const char* what;
+        void (*apply)(pe_copy& copy, std::size_t optional, std::size_t directory);
+    };
+    const damage damages[] = {
+        {"six data directories",
+         [](pe_copy& c, std::size_t o, std::size_t) { c.put32(o + 108, 6); }},
+        {"directory in no section",
+         [](pe_copy& c, std::size_t o, std::size_t) { c.put32(o + 160, 0x7ffffff0); }},
+        {"directory shorter than an entry",
+         [](pe_copy& c, std::size_t o, std::size_t) { c.put32(o + 164, 27); }},
+        {"no CodeView entry", [](pe_copy& c, std::size_t, std::size_t d) { c.put32(d + 12, 1); }},
+        {"record past the file",
+         [](pe_copy& c, std::size_t, std::size_t d) { c.put32(d + 24, 0xfffffff0); }},
+        {"record shorter than its id",
+         [](pe_copy& c, std::size_t, std::size_t d) { c.put32(d + 16, 23); }},
+        {"no PDB 7.0 record",
+         [](pe_copy& c, std::size_t, std::size_t d) { c.bytes[c.u32(d + 24)] = 'N'; }},
+    };
+    for (const damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        pe_copy copy = original;
+        d.apply(copy, optional, directory);
+        EXPECT_EQ(pe_build_id(copy.bytes), std::vector<std::uint8_t>{});
+    }
+    const std::uint32_t size = original.u32(directory + 16);
+    const auto record = original.bytes.begin() + original.u32(directory + 24);
+    for (const std::uint32_t kept : {size, size - 1}) {
+        SCOPED_TRACE(kept);
+        pe_copy copy = original;
+        copy.put32(directory + 24, static_cast<std::uint32_t>(copy.bytes.size()));
+        copy.bytes.insert(copy.bytes.end(), record, record + kept);
+        const std::vector<std::uint8_t> exact(copy.bytes);
+        EXPECT_EQ(pe_build_id(exact),
+                  kept == size ? fixture_build_id : std::vector<std::uint8_t>{});
+    }
+}
+
 TEST(PeImage, CutAndScrambledImagesAreReadSafely)
 {
     SKIP_WITHOUT_MINGW();

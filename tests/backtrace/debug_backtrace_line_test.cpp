@@ -131,8 +131,15 @@ void expect_named_sites(const std::string& name)
             // address there.
             EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ", ", 0), 0u);
             EXPECT_EQ(s.text.find(" line 0 "), std::string::npos);
+#if defined(__clang__)
+            // Built with clang, every fixture keeps the row, of file 1 of its
+            // table: in a DWARF 5 table built with the project's flags that
+            // is a header, the fixture being file 0.
+            EXPECT_EQ(s.text.rfind(plain(s.address) + "  " + s.routine + ",  of ", 0), 0u);
+#else
             EXPECT_EQ(s.text.substr(s.text.size() - fixture_file.size() - 4),
                       " of " + fixture_file);
+#endif
             if (name == "clang") {
                 EXPECT_EQ(s.text, plain(s.address) + "  " + s.routine + ",  of " + fixture_file);
             }
@@ -331,6 +338,13 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
 
 TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
 {
+    // GCC splits DIVISER's call of ABANDONNER off into a cold part; clang
+    // splits no routine without a profile.
+#if defined(__clang__)
+    const std::string two_part_routine;
+#else
+    const std::string two_part_routine = "DIVISER";
+#endif
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
     ASSERT_EQ(run.status, 0);
     const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
@@ -363,8 +377,8 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
                 find_source_position_in_file(copy.bytes, s.file_address, main_address);
             EXPECT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes));
             if (c.expected == anything) continue;
-            const bool named =
-                c.expected == names_only || (c.expected == ranges_lost && s.routine != "DIVISER");
+            const bool named = c.expected == names_only ||
+                               (c.expected == ranges_lost && s.routine != two_part_routine);
             EXPECT_EQ(found.routine, named ? s.routine : "");
             EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
         }

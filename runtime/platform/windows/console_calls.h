@@ -1,5 +1,6 @@
 // The console's read and write on Windows: calls of ReadFile and WriteFile,
-// out of line in console_io.cpp.
+// out of line in console_io.cpp. A read that gets no bytes from a console
+// first gives a Ctrl+C's default action its moment (console_read.h).
 #pragma once
 
 read_outcome system_read(system_handle handle, std::uint8_t* buffer, std::uint32_t size);

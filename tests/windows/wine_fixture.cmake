@@ -1,9 +1,13 @@
-# The CTest fixture "wine": the wine prefix started once before the tests
-# that require it and stopped after them. add_wine_fixture(PREFIX) also sets
-# wine_environment, the environment of every program run in that prefix.
+# The CTest fixture "wine": one wine prefix and one wine server for a test run,
+# started and awaited before the tests that require it and stopped after them
+# (wine_server.sh). add_wine_fixture(PREFIX) also sets wine_environment, the
+# environment of every program run in that prefix: TMPDIR is the folder of
+# the run's server beside the prefix, where wine looks for the server.
 set(wine_server_script ${CMAKE_CURRENT_LIST_DIR}/wine_server.sh)
 macro(add_wine_fixture prefix)
-    set(wine_environment WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+    set(wine_server_folder ${prefix}-server)
+    set(wine_environment WINEPREFIX=${prefix} TMPDIR=${wine_server_folder} WINEDEBUG=-all
+        WINEDLLOVERRIDES=mscoree,mshtml=)
     add_test(NAME wine.start COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
              sh ${wine_server_script} start)
     add_test(NAME wine.stop COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}

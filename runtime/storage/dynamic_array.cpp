@@ -2,7 +2,6 @@
 #include <type_traits>
 
 #include "failure/run_time_error.h"
-#include "platform/platform.h"
 #include "storage/dynamic_array.h"
 #include "storage/storage.h"
 
@@ -47,7 +46,7 @@ __attribute__((noinline)) void set_length(real_sequence& sequence, std::int32_t 
     if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
     sequence.release();
     if (length == 0) return;
-    if (!storage_fits(length, storage_capacity())) storage_exhausted();
+    if (!storage_fits(length, storage_room(0))) storage_exhausted();
     sequence.obtain(length);
 }
 
@@ -58,7 +57,7 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     matrix.release();
     if (rows == 0) return;
     // What this machine could never hold is 203 before any row is obtained.
-    if (!storage_fits(rows, columns, storage_capacity())) storage_exhausted();
+    if (!storage_fits(rows, columns, storage_room(0))) storage_exhausted();
     matrix.obtain(rows);
     if (columns == 0) return;
     // A negative column count stops at row 0, reported inside this routine.

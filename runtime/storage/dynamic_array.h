@@ -90,7 +90,6 @@ void set_length(real_matrix& matrix, std::int32_t rows, std::int32_t columns);
 // `length` reals; or a matrix of `rows` rows of `columns` reals with its table
 // of rows. Each block counts as what it really takes (storage_cost): whole
 // pages, or a heap block with its header. A negative size counts as none.
-// set_length stops with 203 when the platform's storage_capacity() could not
-// hold the whole.
+// set_length stops with 203 when storage_room(0) could not hold the whole.
 bool storage_fits(std::int32_t length, std::uint64_t capacity);
 bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacity);

@@ -18,6 +18,16 @@ bool from_pages(std::size_t bytes)
     return bytes >= storage_page_size();
 }
 
+// A block with its share of the page tables that map it once it is touched:
+// an 8-byte entry a page (x86-64's tables), which the system takes from the
+// process's memory too (a memory group counts them). Rounded up, in
+// proportion to the bytes for a heap block that shares its page.
+std::uint64_t with_page_tables(std::uint64_t block)
+{
+    const std::uint64_t page = storage_page_size();
+    return block + (block * 8 + page - 1) / page;
+}
+
 } // namespace
 
 __attribute__((noinline)) void* obtain_storage(std::int32_t count, std::size_t element_size)
@@ -31,7 +41,7 @@ __attribute__((noinline)) void* obtain_storage(std::int32_t count, std::size_t e
 
 std::uint64_t storage_cost(std::uint64_t bytes)
 {
-    return from_pages(bytes) ? zeroed_pages_cost(bytes) : heap_block_cost(bytes);
+    return with_page_tables(from_pages(bytes) ? zeroed_pages_cost(bytes) : heap_block_cost(bytes));
 }
 
 void release_storage(void* storage, std::int32_t count, std::size_t element_size)
@@ -46,6 +56,42 @@ void release_storage(void* storage, std::int32_t count, std::size_t element_size
 bool storage_never_touched(const void* part, std::size_t part_bytes, std::size_t block_bytes)
 {
     return from_pages(block_bytes) && pages_never_touched(part, part_bytes);
+}
+
+std::uint64_t storage_room(std::uint64_t pending)
+{
+    const std::uint64_t capacity = storage_capacity();
+    const std::uint64_t held =
+        pending > UINT64_MAX - system_reserve ? UINT64_MAX : pending + system_reserve;
+    return capacity > held ? capacity - held : 0;
+}
+
+std::uint64_t working_storage_cost(std::size_t bytes)
+{
+    // The heap's block, with room to align the start; one of a page or more
+    // may be mapped on its own, in whole pages.
+    const std::uint64_t block = heap_block_cost(std::uint64_t{bytes} + working_storage_alignment);
+    return with_page_tables(block >= storage_page_size() ? zeroed_pages_cost(block) : block);
+}
+
+void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room)
+{
+    if (working_storage_cost(bytes) > room) return nullptr;
+    // The start is moved up to the next boundary past the block's own start
+    // (the heap's blocks are 16-byte aligned, so 16 to 64 bytes in), and the
+    // block's address kept just below it.
+    void* block = std::malloc(bytes + working_storage_alignment);
+    if (block == nullptr) return nullptr;
+    const std::uintptr_t start =
+        (reinterpret_cast<std::uintptr_t>(block) + working_storage_alignment) &
+        ~std::uintptr_t{working_storage_alignment - 1};
+    reinterpret_cast<void**>(start)[-1] = block;
+    return reinterpret_cast<void*>(start);
+}
+
+void release_working_storage(void* storage)
+{
+    std::free(static_cast<void**>(storage)[-1]);
 }
 
 __attribute__((noinline)) void storage_exhausted()

@@ -13,7 +13,8 @@
 void* obtain_storage(std::int32_t count, std::size_t element_size);
 
 // What obtain_storage of `bytes` in all really takes from the system: the
-// whole pages of fresh storage, or the heap's block with its header.
+// whole pages of fresh storage, or the heap's block with its header; and the
+// page tables' entries that map them.
 std::uint64_t storage_cost(std::uint64_t bytes);
 
 // Gives back storage of obtain_storage, with the same count and size.
@@ -23,6 +24,33 @@ void release_storage(void* storage, std::int32_t count, std::size_t element_size
 // `block_bytes` in all, were never touched since they were obtained: they
 // are still zeros. False when they may have been.
 bool storage_never_touched(const void* part, std::size_t part_bytes, std::size_t block_bytes);
+
+// What the system takes on the process's behalf as it runs, beside its
+// blocks, and which no figure of its use shows ahead: the stack's pages as
+// it deepens, the kernel's own records, the charges that a memory group
+// holds on each processor the process has run on. Blocks leave it free.
+inline constexpr std::uint64_t system_reserve = 256 * 1024;
+
+// The storage that blocks may still take beside `pending` bytes that blocks
+// already obtained will take when they are first written: storage_capacity()
+// less the system's reserve and `pending`, 0 when those are more. Fresh
+// storage counts only once it is touched, so a routine that is about to fill
+// such blocks leaves room for them. Read afresh at each call.
+std::uint64_t storage_room(std::uint64_t pending);
+
+// Working storage aligned to working_storage_alignment bytes, for a routine
+// that can do without it: its contents are undefined, and it comes from the
+// heap, whose freed blocks the next request reuses. What `bytes` take in all.
+inline constexpr std::size_t working_storage_alignment = 64;
+std::uint64_t working_storage_cost(std::size_t bytes);
+
+// `bytes` > 0 of working storage when what they take (working_storage_cost)
+// fits in `room` and the system gives them; otherwise null, with nothing
+// obtained and nothing reported: the caller then does with less or without.
+void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room);
+
+// Gives back storage of try_obtain_working_storage (not null).
+void release_working_storage(void* storage);
 
 // Run-time error 203 for the routine that calls it, reported as
 // obtain_storage reports it: at an address inside this allocator, with the

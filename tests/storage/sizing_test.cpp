@@ -1,35 +1,38 @@
 // The storage of sequences and matrices: the whole-size rule and the fresh
-// zero pages that sizing leaves untouched.
+// zero pages that sizing leaves untouched; working storage under the same rule.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "storage/dynamic_array.h"
+#include "storage/storage.h"
 
 namespace {
 
 // The whole-size rule against a stated machine size: each block at what it
 // really takes on Linux, whole 4 KiB pages from a page up, below that glibc's
 // heap block (the request and its 8-byte header in 16-byte steps, 32 at
-// least); for a matrix its table of rows besides. 64-bit arithmetic that
-// cannot overflow.
+// least), and its page-table entries, 8 bytes a page (in proportion, rounded
+// up, for a heap block); for a matrix its table of rows besides. 64-bit
+// arithmetic that cannot overflow.
 TEST(StorageCapacity, WholeSequenceOrMatrixAgainstTheMachine)
 {
-    constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+    constexpr std::uint64_t gib = std::uint64_t{1} << 30, mib = std::uint64_t{1} << 20;
     struct sequence_case {
         std::int32_t length;
         std::uint64_t capacity;
         bool fits;
     };
     const sequence_case sequences[] = {
-        {100, 816, true}, // 800 bytes in a heap block of 816
-        {100, 815, false},
-        {512, 4096, true}, // one page
-        {513, 8191, false},
-        {513, 8192, true},
-        {INT32_MAX, 16 * gib, true},
-        {INT32_MAX, 16 * gib - 1, false},
+        {100, 818, true}, // 800 bytes in a heap block of 816, 2 bytes of entry
+        {100, 817, false},
+        {512, 4104, true}, // one page and its entry
+        {513, 8207, false},
+        {513, 8208, true},
+        {INT32_MAX, 16 * gib + 32 * mib, true},
+        {INT32_MAX, 16 * gib + 32 * mib - 1, false},
         {0, 0, true},
         {-5, 0, true},
     };
@@ -42,21 +45,22 @@ TEST(StorageCapacity, WholeSequenceOrMatrixAgainstTheMachine)
         bool fits;
     };
     // Ten million rows of one real: a table of 160 000 000 bytes in whole
-    // pages, and a block of 32 bytes a row: 48 bytes a row in all.
-    constexpr std::uint64_t ten_million_rows = 160002048 + 10000000 * std::uint64_t{32};
+    // pages with their entries, and a block of 32 bytes a row with 1 byte of
+    // entry: 49 bytes a row in all.
+    constexpr std::uint64_t ten_million_rows = 160002048 + 312504 + 10000000 * std::uint64_t{33};
     const matrix_case matrices[] = {
-        {100, 10, 1616 + 100 * 96, true}, // the table's block, then 80 bytes a row in 96
-        {100, 10, 1616 + 100 * 96 - 1, false},
+        {100, 10, 1620 + 100 * 97, true}, // the table's block, then 80 bytes a row in 96
+        {100, 10, 1620 + 100 * 97 - 1, false},
         {10000000, 1, ten_million_rows, true},
         {10000000, 1, ten_million_rows - 1, false},
-        {1000, 1000, 16384 + 1000 * 8192, true}, // 8000 bytes a row in two pages
-        {1000, 1000, 16384 + 1000 * 8192 - 1, false},
+        {1000, 1000, 16416 + 1000 * 8208, true}, // 8000 bytes a row in two pages
+        {1000, 1000, 16416 + 1000 * 8208 - 1, false},
         {100000, 100000, 64 * gib, false}, // 80 GB
         {100000, 10000, 64 * gib, true},
         {1000000000, 0, 16 * gib, true}, // the table of rows alone
         {1000000000, 0, 8 * gib, false},
-        {100, -1, 1616, true}, // negative columns: the table only
-        {100, -1, 1615, false},
+        {100, -1, 1620, true}, // negative columns: the table only
+        {100, -1, 1619, false},
         {INT32_MAX, INT32_MAX, UINT64_MAX, false},
         {0, INT32_MAX, 0, true},
         {-1, 5, 0, true},
@@ -94,6 +98,42 @@ TEST(Sizing, TouchesNoStorageOfAPageOrMore)
     matrix.release();
     sequence.release();
     EXPECT_EQ(matrix.length(), 0);
+}
+
+// Working storage is had only when what it takes fits the room: the heap's
+// block with 64 bytes to align its start, whole pages from a page up, and the
+// page-table entries. It is aligned to 64 bytes and all of it can be used.
+TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
+{
+    struct working_case {
+        std::size_t bytes;
+        std::uint64_t cost;
+    };
+    const working_case cases[] = {
+        {1, 81},            // a block of 80 and 1 byte of entry
+        {100, 177},         // 164 in a block of 176
+        {4000, 4088},       // a block of 4080, still below a page
+        {4096, 8208},       // 4160 in a block of 4176: two pages
+        {2293760, 2302344}, // the product's largest panels: 561 pages
+    };
+    for (const working_case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(working_storage_cost(c.bytes), c.cost);
+        EXPECT_EQ(try_obtain_working_storage(c.bytes, c.cost - 1), nullptr);
+        void* storage = try_obtain_working_storage(c.bytes, c.cost);
+        ASSERT_NE(storage, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage) % working_storage_alignment, 0u);
+        std::memset(storage, 0xA5, c.bytes);
+        release_working_storage(storage);
+    }
+}
+
+// The room beside storage still to be touched, with the system's reserve
+// held back, never wraps around.
+TEST(StorageRoom, NoneBesideMoreThanTheCapacity)
+{
+    EXPECT_EQ(storage_room(UINT64_MAX), 0u);
+    EXPECT_EQ(storage_room(UINT64_MAX - system_reserve + 1), 0u);
 }
 
 } // namespace

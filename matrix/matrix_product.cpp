@@ -16,14 +16,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "matrix_product_kernels.h"
 #include "platform/fp_control.h"
+#include "storage/storage.h"
 
 namespace {
-
-constexpr std::size_t panel_alignment = 64;
 
 // A kernel and its blocking: the b block is `depth` rows by `block_columns`,
 // packed as panels of the kernel's `columns`; the a block `block_rows` by
@@ -65,6 +63,47 @@ const kernel_shape& shape_of(product_kernel kernel)
 std::int32_t round_up(std::int32_t count, std::int32_t step)
 {
     return (count + step - 1) / step * step;
+}
+
+// The kernel's blocks cut to the product's size: no larger than the tiles
+// that cover it.
+kernel_shape fitted_to(kernel_shape shape, std::int32_t rows, std::int32_t inner,
+                       std::int32_t columns)
+{
+    shape.depth = std::min(shape.depth, inner);
+    shape.block_rows = std::min(shape.block_rows, round_up(rows, product_tile_rows));
+    shape.block_columns = std::min(shape.block_columns, round_up(columns, shape.columns));
+    return shape;
+}
+
+// The bytes of the panels for these blocks: the a block's, whose size goes
+// to `a_bytes`, then the b block's, each a whole number of alignment steps.
+std::size_t panel_bytes(const kernel_shape& shape, std::size_t& a_bytes)
+{
+    const auto aligned = [](std::size_t doubles) {
+        return (doubles * sizeof(double) + working_storage_alignment - 1) /
+               working_storage_alignment * working_storage_alignment;
+    };
+    a_bytes = aligned(static_cast<std::size_t>(shape.block_rows) * shape.depth);
+    return a_bytes + aligned(static_cast<std::size_t>(shape.block_columns) * shape.depth);
+}
+
+// Smaller blocks, for panels that take less storage: first narrower b
+// blocks, the larger panel, down to one tile's width; then fewer a rows,
+// down to one tile; then less depth, down to 1. False when the blocks are
+// already the smallest. Any blocking gives the same sums: each element's
+// terms are still added one at a time in ascending k.
+bool shrink(kernel_shape& shape)
+{
+    if (shape.block_columns > shape.columns)
+        shape.block_columns = round_up(shape.block_columns / 2, shape.columns);
+    else if (shape.block_rows > product_tile_rows)
+        shape.block_rows = round_up(shape.block_rows / 2, product_tile_rows);
+    else if (shape.depth > 1)
+        shape.depth = (shape.depth + 1) / 2;
+    else
+        return false;
+    return true;
 }
 
 // The conditions raised since the flags were last cleared.
@@ -224,7 +263,7 @@ product_kernel widest_product_kernel()
 
 bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
                             real_matrix& c, std::int32_t rows, std::int32_t inner,
-                            std::int32_t columns)
+                            std::int32_t columns, std::uint64_t room)
 {
     if (rows <= 0 || columns <= 0) return true;
     if (inner <= 0) { // no terms: every sum is its starting +0.0
@@ -233,23 +272,11 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
         return true;
     }
 
-    const kernel_shape& shape = shape_of(kernel);
-    const std::int32_t depth = std::min(inner, shape.depth);
-    const std::size_t a_size =
-        static_cast<std::size_t>(round_up(std::min(rows, shape.block_rows), product_tile_rows)) *
-        depth;
-    const std::size_t b_size =
-        static_cast<std::size_t>(round_up(std::min(columns, shape.block_columns), shape.columns)) *
-        depth;
-    const std::size_t a_bytes =
-        (a_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
-    const std::size_t b_bytes =
-        (b_size * sizeof(double) + panel_alignment - 1) / panel_alignment * panel_alignment;
-    // Aligned operator new: the C library of every platform has it (Windows's has no
-    // aligned_alloc).
-    void* storage =
-        ::operator new (a_bytes + b_bytes, std::align_val_t{panel_alignment}, std::nothrow);
-    if (storage == nullptr) return false;
+    kernel_shape shape = fitted_to(shape_of(kernel), rows, inner, columns);
+    void* storage = nullptr;
+    std::size_t a_bytes = 0;
+    while ((storage = try_obtain_working_storage(panel_bytes(shape, a_bytes), room)) == nullptr)
+        if (!shrink(shape)) return false;
     double* packed_a = static_cast<double*>(storage);
     double* packed_b = packed_a + a_bytes / sizeof(double);
 
@@ -261,7 +288,7 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 
     const std::uint32_t raised = raised_conditions();
-    ::operator delete (storage, std::align_val_t{panel_alignment});
+    release_working_storage(storage);
     if (raised & traps) {
         set_mxcsr(caller_control);
         return false;
@@ -271,9 +298,23 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     return true;
 }
 
+bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
+                            real_matrix& c, std::int32_t rows, std::int32_t inner,
+                            std::int32_t columns)
+{
+    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, UINT64_MAX);
+}
+
 bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& c,
                        std::int32_t rows, std::int32_t inner, std::int32_t columns)
 {
     static const product_kernel kernel = widest_product_kernel();
-    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
+    // Without terms there is nothing to pack, and no room to read.
+    if (rows <= 0 || columns <= 0 || inner <= 0)
+        return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, 0);
+    // c's rows are fresh and untouched, and the product writes every one:
+    // the panels may take only what the capacity holds beyond them.
+    const std::uint64_t c_rows = static_cast<std::uint64_t>(rows) *
+                                 storage_cost(static_cast<std::uint64_t>(columns) * sizeof(double));
+    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, storage_room(c_rows));
 }

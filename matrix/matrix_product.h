@@ -12,10 +12,14 @@
 // Fills c, already sized `rows` by `columns`, with the product of a (`rows` by
 // `inner`) and b (`inner` by `columns`); c shares no row with a or b.
 //
+// Its working storage, the packed panels, goes through the storage rule
+// with room left for c's untouched rows; when the full panels do not fit it
+// takes smaller ones, with the same results.
+//
 // The work runs with every floating-point trap masked. When it raises a
 // condition that the caller's control word traps (with the programs' control:
-// invalid operation, zero divide or overflow), or when its working storage
-// cannot be obtained, it returns false and c holds no defined values: the
+// invalid operation, zero divide or overflow), or when not even the smallest
+// panels can be had, it returns false and c holds no defined values: the
 // caller then runs the plain loop under its own control, whose first trap, in
 // the plain loop's order, is the one to report. Otherwise it returns true and
 // leaves the control and status word as the plain loop would have left it.
@@ -37,7 +41,15 @@ bool product_kernel_supported(product_kernel kernel);
 // multiply_matrices uses it.
 product_kernel widest_product_kernel();
 
-// multiply_matrices with the given kernel, which the processor must support.
+// multiply_matrices with the given kernel, which the processor must support,
+// and panels that take no more than `room` bytes (working_storage_cost).
+bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
+                            real_matrix& c, std::int32_t rows, std::int32_t inner,
+                            std::int32_t columns, std::uint64_t room);
+
+// The same with no bound on the panels but the system's own: for measuring
+// the product apart from the reading of the capacity, which multiply_matrices
+// does at every call.
 bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
                             real_matrix& c, std::int32_t rows, std::int32_t inner,
                             std::int32_t columns);

@@ -20,7 +20,9 @@
 #include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "matrix_product.h"
+#include "matrix_product_kernels.h"
 #include "platform/fp_control.h"
+#include "storage/storage.h"
 
 namespace {
 
@@ -168,9 +170,11 @@ class MatrixProduct : public testing::TestWithParam<product_kernel> {
     }
     void TearDown() override { set_fp_control(all_masked, x87_all_masked); }
 
-    // Runs both products with every condition masked and compares the bits of
-    // every element and the sticky flags left.
-    void expect_same_as_plain_loop(const shape& s, value_source& values)
+    // Runs both products with every condition masked, the fast one with
+    // panels within `room`, and compares the bits of every element and the
+    // sticky flags left.
+    void expect_same_as_plain_loop(const shape& s, value_source& values,
+                                   std::uint64_t room = UINT64_MAX)
     {
         SCOPED_TRACE(describe(s));
         const real_matrix a = make_matrix(s.rows, s.inner, std::ref(values));
@@ -182,7 +186,8 @@ class MatrixProduct : public testing::TestWithParam<product_kernel> {
         plain_product(a, b, expected, s.rows, s.inner, s.columns);
         const std::uint32_t plain_control = get_mxcsr();
         set_fp_control(all_masked, x87_all_masked);
-        ASSERT_TRUE(multiply_matrices_with(GetParam(), a, b, actual, s.rows, s.inner, s.columns));
+        ASSERT_TRUE(
+            multiply_matrices_with(GetParam(), a, b, actual, s.rows, s.inner, s.columns, room));
         EXPECT_EQ(get_mxcsr(), plain_control);
 
         int mismatches = 0;
@@ -216,6 +221,37 @@ TEST_P(MatrixProduct, SpecialValuesGiveThePlainLoopsBitsAndFlags)
         value_source values(seed++, special);
         for (const shape& s : shapes) expect_same_as_plain_loop(s, values);
     }
+}
+
+// The panels within the room they are given: smaller ones when the full
+// ones do not fit (narrower b blocks, then fewer a rows, then less depth),
+// down to one tile's panels of one term, 6 reals of a and the kernel's
+// columns of b, each in 64-byte steps; the plain loop's bits in every case.
+// With less room than that the product fails at once, c and the control as
+// they were.
+TEST_P(MatrixProduct, SmallerPanelsWithinTheRoomGiveThePlainLoopsBits)
+{
+    const int widths[] = {product_tile_columns_sse2, product_tile_columns_avx,
+                          product_tile_columns_avx512};
+    const std::size_t b_panel =
+        (widths[static_cast<int>(GetParam())] * sizeof(double) + 63) / 64 * 64;
+    const std::uint64_t smallest = working_storage_cost(64 + b_panel);
+    const shape sizes[] = {{98, 300, 1030}, {193, 130, 63}, {13, 257, 7}, {1, 5, 4101}};
+    value_source values(7, 0.1);
+    for (const std::uint64_t room :
+         {std::uint64_t{1} << 20, std::uint64_t{64} << 10, std::uint64_t{4} << 10, smallest}) {
+        SCOPED_TRACE(room);
+        for (const shape& s : sizes) expect_same_as_plain_loop(s, values, room);
+    }
+
+    const real_matrix a = make_matrix(98, 300, [] { return 1.0; });
+    const real_matrix b = make_matrix(300, 1030, [] { return 1.0; });
+    real_matrix c = product_matrix(98, 1030);
+    set_fp_control(all_masked, x87_all_masked);
+    EXPECT_FALSE(multiply_matrices_with(GetParam(), a, b, c, 98, 300, 1030, smallest - 1));
+    EXPECT_EQ(get_mxcsr(), all_masked);
+    for (std::int32_t i = 0; i < 98; ++i)
+        for (std::int32_t j = 0; j < 1030; ++j) ASSERT_EQ(c[i][j], -12345.0) << i << "," << j;
 }
 
 TEST_P(MatrixProduct, NegativeZeroProductsSumToPositiveZero)
@@ -380,8 +416,9 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 // In a child process: the address space limited to what is in use now plus
-// 1 MiB, and the heap's free space used up down to blocks of 64 bytes, so that
-// no larger block can be had.
+// 1 MiB, and the heap's free space used up down to blocks of 64 bytes, then
+// in every size of the heap's per-size caches, so that no larger block can be
+// had.
 [[noreturn]] void multiply_without_storage(product_kernel kernel, const real_matrix& a,
                                            const real_matrix& b, real_matrix& c, std::int32_t rows,
                                            std::int32_t inner, std::int32_t columns)
@@ -395,18 +432,22 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(3);
     // Each block holds the previous one's address, so that none is unused.
     void* blocks = nullptr;
-    for (std::size_t size = 1 << 20; size >= 64; size /= 2)
+    const auto use_up = [&](std::size_t size) {
         while (void* block = std::malloc(size)) {
             *static_cast<void**>(block) = blocks;
             blocks = block;
         }
+    };
+    for (std::size_t size = 1 << 20; size >= 64; size /= 2) use_up(size);
+    for (std::size_t size = 1032; size >= 16; size -= 8) use_up(size);
     asm volatile("" : : "r"(blocks) : "memory");
     const bool done = multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
     _exit(done ? 4 : get_mxcsr() != all_masked ? 5 : c[0][0] != -12345.0 ? 6 : 0);
 }
 
-// Without storage for its panels (2.2 MiB here) the product fails at once and
-// leaves c and the control as they were: the plain loop is left to do the work.
+// When the system gives no storage for its panels, not even the smallest
+// ones, the product fails and leaves c and the control as they were: the
+// plain loop is left to do the work.
 TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
 {
     const real_matrix a = make_matrix(144, 256, [] { return 1.0; });

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "expected_output.h"
 #include "run_program.h"
@@ -166,6 +167,113 @@ TEST(MemoryGroupLimit, ARunThatFitsEndsNormally)
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.output, free_run.output);
     EXPECT_EQ(free_run.exit_status, 0);
+}
+
+// Ormelin's dialogue for the product of a `rows` by `inner` matrix of ones and
+// an `inner` by `columns` one: the input, and the output and error of each way
+// the run may end, a normal end or the exhausted-storage report where A, B or
+// C is sized.
+struct ones_product {
+    struct ending {
+        std::string output, error;
+        int exit_status;
+    };
+    std::string input;
+    std::vector<ending> endings;
+
+    ones_product(int rows, int inner, int columns)
+    {
+        const auto ones = [&](int count) {
+            input.append(std::to_string(count) + "\n");
+            return count;
+        };
+        const int a_elements = ones(rows) * ones(inner);
+        for (int i = 0; i < a_elements; ++i) input.append("1\n");
+        const int b_elements = ones(inner) * ones(columns);
+        for (int i = 0; i < b_elements; ++i) input.append("1\n");
+        input.append("\n");
+
+        const auto matrix_lines = [](int count) {
+            std::string text = lines({"Matrice"});
+            for (int i = 0; i < count; ++i) text += lines({"Nouvelle Ligne"});
+            return text;
+        };
+        const std::string prompts_a = "nombre de lignes de A : nombre de colonnes de A : ";
+        const std::string prompts_b = "nombre de lignes de B : nombre de colonnes de B : ";
+        const std::string a_read = prompts_a + matrix_lines(rows) + prompts_b;
+        const std::string b_read = a_read + matrix_lines(inner);
+        std::string row;
+        for (int j = 0; j < columns; ++j) row += std::to_string(inner) + "   ";
+        std::string product = b_read + lines({"Matrice"});
+        for (int i = 0; i < rows; ++i) product += lines({row});
+
+        const auto refused = [](const std::string& routine, const std::string& sizing,
+                                const std::string& call) {
+            return exception_report(
+                "EOutOfMemory: Out of memory",
+                {plain_line, ormelin_at(routine, sizing), ormelin_at("main", call)});
+        };
+        endings = {
+            {product, "", 0},
+            {prompts_a, refused("SAISIE", "set_length(M, L, C)", "SAISIE(A, LIGA, COLA)"), 217},
+            {a_read, refused("SAISIE", "set_length(M, L, C)", "SAISIE(B, LIGB, COLB)"), 217},
+            {b_read, refused("PRODUIT", "set_length(C, LIGA, COLB)", "C = PRODUIT("), 217},
+        };
+    }
+
+    // The ending that `r` is, -1 for none.
+    int ending_of(const run_result& r) const
+    {
+        for (std::size_t i = 0; i < endings.size(); ++i)
+            if (r.signal == 0 && r.exit_status == endings[i].exit_status &&
+                r.output == endings[i].output && mask_addresses(r.error) == endings[i].error)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// The product's own working storage, its packed panels (2.2 MB at most),
+// goes through the same rule as the matrices: in groups from too small for
+// the matrices (3 MB here) to large enough for the full panels, the product
+// ends normally or with the exhausted-storage report where a matrix is
+// sized, and is never killed; where the matrices fit but the full panels do
+// not, it takes smaller panels and ends normally. Near the edge, what the
+// process itself takes decides between the two: the edge is found to 16 KiB,
+// and every run on the way ends one of the two ways.
+TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
+{
+    constexpr std::uint64_t kib = 1024, mib = kib * kib;
+    const ones_product small(96, 256, 1024);
+    const ones_product large(5800, 256, 1024);
+    // The ending of a run of `product` in a group of `limit` bytes; -2 when no
+    // group can be made.
+    const auto run_in = [&](const ones_product& product, std::uint64_t limit) {
+        const limited_group group(limit);
+        if (!group.usable()) return -2;
+        run_options confined;
+        confined.memory_group = group.folder();
+        const run_result r = run_program(ormelin, product.input, confined);
+        const int ending = product.ending_of(r);
+        EXPECT_EQ(r.signal, 0) << limit << " bytes";
+        EXPECT_NE(ending, -1) << limit << " bytes: status " << r.exit_status << ", "
+                              << r.output.size() << " bytes written, error:\n"
+                              << r.error;
+        return ending;
+    };
+    std::uint64_t refused = 3 * mib, ends = 4 * mib + 768 * kib;
+    const int ending = run_in(small, ends);
+    if (ending == -2) GTEST_SKIP() << limited_group(ends).why_not();
+    EXPECT_EQ(ending, 0) << "the matrices and smaller panels fit";
+    EXPECT_EQ(run_in(small, 8 * mib), 0) << "the full panels fit";
+    EXPECT_GT(run_in(small, refused), 0) << "the matrices do not fit";
+    run_in(small, 4 * mib);
+    run_in(large, 60 * mib);
+    while (ends - refused > 16 * kib) {
+        const std::uint64_t limit = (ends + refused) / 2;
+        const int at_limit = run_in(small, limit);
+        ASSERT_NE(at_limit, -1);
+        (at_limit == 0 ? ends : refused) = limit;
+    }
 }
 
 // The programs in a cgroup namespace made inside the limited group (unshare

@@ -1,6 +1,6 @@
 // The numbers of DWARF 2 to 5 (and the GNU extensions GCC emits) that the
-// readers use: tags, attributes, forms, unit types, line-table contents and
-// opcodes. One table for dwarf_abbrev.cpp, dwarf_units.cpp and dwarf_line.cpp.
+// readers use: tags, attributes, forms, unit types, range-list entry kinds,
+// line-table contents and opcodes. One table for the dwarf_*.cpp readers.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +75,18 @@ enum : std::uint64_t {
 inline constexpr std::uint8_t unit_type_compile = 1, unit_type_type = 2, unit_type_partial = 3,
                               unit_type_skeleton = 4, unit_type_split_compile = 5,
                               unit_type_split_type = 6;
+
+// The entry kinds of a DWARF 5 range list (.debug_rnglists).
+enum : std::uint8_t {
+    rle_end_of_list = 0,
+    rle_base_addressx = 1,
+    rle_startx_endx = 2,
+    rle_startx_length = 3,
+    rle_offset_pair = 4,
+    rle_base_address = 5,
+    rle_start_end = 6,
+    rle_start_length = 7,
+};
 
 // The line table: the path content of DWARF 5's entry formats, the
 // standard and the extended opcodes.

@@ -1,6 +1,8 @@
 #include "backtrace/dwarf_line.h"
 
 #include "backtrace/dwarf_constants.h"
+#include "backtrace/dwarf_forms.h"
+#include "backtrace/dwarf_units.h"
 
 namespace {
 

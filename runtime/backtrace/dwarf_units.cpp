@@ -1,15 +1,7 @@
 #include "backtrace/dwarf_units.h"
 
 #include "backtrace/dwarf_constants.h"
-
-namespace {
-
-std::uint64_t offset_size(const form_context& context)
-{
-    return context.is64 ? 8 : 4;
-}
-
-} // namespace
+#include "backtrace/dwarf_range_lists.h"
 
 int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64_t* unit_offsets,
                            int capacity)
@@ -47,138 +39,6 @@ int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64
     return count;
 }
 
-bool read_attribute(byte_cursor& entry, const form_context& context, std::uint64_t form,
-                    std::int64_t implicit_const, attribute_value& value)
-{
-    value = {};
-    // One level of DW_FORM_indirect: the form is in the entry itself.
-    if (form == form_indirect) {
-        form = entry.read_uleb128();
-        if (form == form_indirect || form == form_implicit_const) return false;
-    }
-    auto set = [&](value_class kind, std::uint64_t v) {
-        value.kind = kind;
-        value.value = v;
-    };
-    const std::uint64_t section_offset_size = offset_size(context);
-    switch (form) {
-    case form_addr:
-        set(value_class::address, entry.read_unsigned(context.address_size));
-        break;
-    case form_addrx:
-    case form_gnu_addr_index:
-        set(value_class::address_index, entry.read_uleb128());
-        break;
-    case form_addrx1:
-    case form_addrx2:
-    case form_addrx3:
-    case form_addrx4:
-        set(value_class::address_index, entry.read_unsigned(form - form_addrx1 + 1));
-        break;
-    case form_data1:
-        set(value_class::constant, entry.read_u8());
-        break;
-    case form_data2:
-        set(value_class::constant, entry.read_u16());
-        break;
-    case form_data4:
-        set(value_class::constant, entry.read_u32());
-        break;
-    case form_data8:
-        set(value_class::constant, entry.read_u64());
-        break;
-    case form_sdata:
-        set(value_class::constant, static_cast<std::uint64_t>(entry.read_sleb128()));
-        break;
-    case form_udata:
-        set(value_class::constant, entry.read_uleb128());
-        break;
-    case form_implicit_const:
-        set(value_class::constant, static_cast<std::uint64_t>(implicit_const));
-        break;
-    case form_string:
-        value.kind = value_class::text;
-        value.text = entry.read_cstring();
-        break;
-    case form_strp:
-        set(value_class::string_offset, entry.read_offset(context.is64));
-        break;
-    case form_line_strp:
-        set(value_class::line_string_offset, entry.read_offset(context.is64));
-        break;
-    case form_strx:
-    case form_gnu_str_index:
-        set(value_class::string_index, entry.read_uleb128());
-        break;
-    case form_strx1:
-    case form_strx2:
-    case form_strx3:
-    case form_strx4:
-        set(value_class::string_index, entry.read_unsigned(form - form_strx1 + 1));
-        break;
-    case form_ref1:
-    case form_ref2:
-    case form_ref4:
-    case form_ref8:
-        set(value_class::entry_reference,
-            context.unit_offset + entry.read_unsigned(std::uint64_t{1} << (form - form_ref1)));
-        break;
-    case form_ref_udata:
-        set(value_class::entry_reference, context.unit_offset + entry.read_uleb128());
-        break;
-    case form_ref_addr: // an address-sized offset in DWARF 2
-        set(value_class::entry_reference,
-            entry.read_unsigned(context.version <= 2 ? context.address_size : section_offset_size));
-        break;
-    case form_sec_offset:
-        set(value_class::section_offset, entry.read_offset(context.is64));
-        break;
-    case form_rnglistx:
-        set(value_class::range_list_index, entry.read_uleb128());
-        break;
-    // Values this reader passes over.
-    case form_block1:
-        entry.skip(entry.read_u8());
-        break;
-    case form_block2:
-        entry.skip(entry.read_u16());
-        break;
-    case form_block4:
-        entry.skip(entry.read_u32());
-        break;
-    case form_block:
-    case form_exprloc:
-        entry.skip(entry.read_uleb128());
-        break;
-    case form_flag:
-        entry.skip(1);
-        break;
-    case form_flag_present:
-        break;
-    case form_data16:
-        entry.skip(16);
-        break;
-    case form_loclistx:
-        entry.read_uleb128();
-        break;
-    case form_ref_sup4:
-        entry.skip(4);
-        break;
-    case form_ref_sig8:
-    case form_ref_sup8:
-        entry.skip(8);
-        break;
-    case form_strp_sup:
-    case form_gnu_ref_alt:
-    case form_gnu_strp_alt:
-        entry.skip(section_offset_size);
-        break;
-    default:
-        return false;
-    }
-    return !entry.failed();
-}
-
 std::string_view attribute_string(const debug_sections& sections, const dwarf_unit& unit,
                                   const attribute_value& value)
 {
@@ -201,6 +61,21 @@ std::string_view attribute_string(const debug_sections& sections, const dwarf_un
     default:
         return {};
     }
+}
+
+bool attribute_address(const debug_sections& sections, const dwarf_unit& unit,
+                       const attribute_value& value, std::uint64_t& address)
+{
+    if (value.kind == value_class::address) {
+        address = value.value;
+        return true;
+    }
+    if (value.kind != value_class::address_index || unit.addr_base == no_offset) return false;
+    byte_cursor entry = byte_cursor(sections.addr).at(unit.addr_base);
+    const std::uint64_t size = unit.form.address_size;
+    entry.skip_items(value.value, size);
+    address = entry.read_unsigned(size);
+    return !entry.failed();
 }
 
 namespace {
@@ -260,130 +135,17 @@ bool read_entry(byte_cursor& entries, const dwarf_unit& unit, const abbreviation
     return !specifications.failed();
 }
 
-// The offset that a constant or section-offset value gives; no_offset otherwise.
-std::uint64_t offset_value(const attribute_value& value)
-{
-    const bool usable =
-        value.kind == value_class::constant || value.kind == value_class::section_offset;
-    return usable ? value.value : no_offset;
-}
-
-bool address_value(const debug_sections& sections, const dwarf_unit& unit,
-                   const attribute_value& value, std::uint64_t& address)
-{
-    if (value.kind == value_class::address) {
-        address = value.value;
-        return true;
-    }
-    if (value.kind != value_class::address_index || unit.addr_base == no_offset) return false;
-    byte_cursor entry = byte_cursor(sections.addr).at(unit.addr_base);
-    const std::uint64_t size = unit.form.address_size;
-    entry.skip_items(value.value, size);
-    address = entry.read_unsigned(size);
-    return !entry.failed();
-}
-
-bool strictly_inside(std::uint64_t address, std::uint64_t begin, std::uint64_t end)
-{
-    return begin < address && address < end;
-}
-
-// A DWARF 5 range list (.debug_rnglists) holding the address strictly.
-bool range_list_holds(const debug_sections& sections, const dwarf_unit& unit,
-                      const attribute_value& ranges, std::uint64_t address)
-{
-    std::uint64_t offset = offset_value(ranges);
-    if (ranges.kind == value_class::range_list_index) {
-        if (unit.rnglists_base == no_offset) return false;
-        const std::uint64_t size = offset_size(unit.form);
-        byte_cursor entry = byte_cursor(sections.rnglists).at(unit.rnglists_base);
-        entry.skip_items(ranges.value, size);
-        offset = unit.rnglists_base + entry.read_offset(unit.form.is64);
-        if (entry.failed()) return false;
-    }
-    if (offset == no_offset) return false;
-    byte_cursor list = byte_cursor(sections.rnglists).at(offset);
-    std::uint64_t base = unit.base_address;
-    auto indexed_address = [&](std::uint64_t index, std::uint64_t& result) {
-        return address_value(sections, unit, {value_class::address_index, index, {}}, result);
-    };
-    const std::uint8_t size = unit.form.address_size;
-    while (!list.failed()) {
-        std::uint64_t begin = 0, end = 0;
-        switch (list.read_u8()) {
-        case 0:
-            return false; // end_of_list
-        case 1:           // base_addressx
-            if (!indexed_address(list.read_uleb128(), base)) return false;
-            continue;
-        case 2: // startx_endx
-            if (!indexed_address(list.read_uleb128(), begin) ||
-                !indexed_address(list.read_uleb128(), end))
-                return false;
-            break;
-        case 3: // startx_length
-            if (!indexed_address(list.read_uleb128(), begin)) return false;
-            end = begin + list.read_uleb128();
-            break;
-        case 4: // offset_pair
-            begin = base + list.read_uleb128();
-            end = base + list.read_uleb128();
-            break;
-        case 5:
-            base = list.read_unsigned(size);
-            continue; // base_address
-        case 6:       // start_end
-            begin = list.read_unsigned(size);
-            end = list.read_unsigned(size);
-            break;
-        case 7: // start_length
-            begin = list.read_unsigned(size);
-            end = begin + list.read_uleb128();
-            break;
-        default:
-            return false;
-        }
-        if (!list.failed() && strictly_inside(address, begin, end)) return true;
-    }
-    return false;
-}
-
-// A range list of DWARF 2 to 4 (.debug_ranges) holding the address strictly.
-bool ranges_list_holds(const debug_sections& sections, const dwarf_unit& unit,
-                       const attribute_value& ranges, std::uint64_t address)
-{
-    const std::uint64_t offset = offset_value(ranges);
-    if (offset == no_offset) return false;
-    byte_cursor list = byte_cursor(sections.ranges).at(offset);
-    const std::uint8_t size = unit.form.address_size;
-    const std::uint64_t largest =
-        size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * size) - 1;
-    std::uint64_t base = unit.base_address;
-    while (!list.failed()) {
-        const std::uint64_t begin = list.read_unsigned(size);
-        const std::uint64_t end = list.read_unsigned(size);
-        if (list.failed() || (begin == 0 && end == 0)) return false;
-        if (begin == largest) {
-            base = end;
-        } else if (strictly_inside(address, base + begin, base + end)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
                  const entry_attributes& entry, std::uint64_t address)
 {
     if (entry.ranges.kind != value_class::none) {
-        return unit.form.version >= 5 ? range_list_holds(sections, unit, entry.ranges, address)
-                                      : ranges_list_holds(sections, unit, entry.ranges, address);
+        return range_list_holds(sections, unit, entry.ranges, address);
     }
     std::uint64_t low = 0, high = 0;
-    if (!address_value(sections, unit, entry.low_pc, low)) return false;
+    if (!attribute_address(sections, unit, entry.low_pc, low)) return false;
     if (entry.high_pc.kind == value_class::constant) {
         high = low + entry.high_pc.value; // DWARF 4 on: the size of the range
-    } else if (!address_value(sections, unit, entry.high_pc, high)) {
+    } else if (!attribute_address(sections, unit, entry.high_pc, high)) {
         return false;
     }
     return strictly_inside(address, low, high);
@@ -493,7 +255,7 @@ bool read_unit(const debug_sections& sections, std::uint64_t offset, dwarf_unit&
     unit.addr_base = offset_value(root.addr_base);
     unit.rnglists_base = offset_value(root.rnglists_base);
     unit.base_address = 0;
-    address_value(sections, unit, root.low_pc, unit.base_address);
+    attribute_address(sections, unit, root.low_pc, unit.base_address);
     return true;
 }
 

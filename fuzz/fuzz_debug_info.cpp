@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "backtrace/debug_link.h"
 #include "backtrace/elf_image.h"
 #include "backtrace/source_position.h"
 #include "exact_copy.h"
@@ -27,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : found.file) sink = c;
 
     debug_link link;
-    if (read_debug_link(file, link)) {
+    if (read_elf_debug_link(file, link)) {
         for (char c : link.name) sink = c;
     }
     byte_span id;
-    if (read_build_id(file, id)) sink = static_cast<char>(id.front() ^ id.back());
+    if (read_elf_build_id(file, id)) sink = static_cast<char>(id.front() ^ id.back());
     (void)sink;
     return 0;
 }

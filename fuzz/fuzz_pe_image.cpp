@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "backtrace/debug_link.h"
+#include "backtrace/debug_sections.h"
 #include "backtrace/pe_image.h"
 #include "backtrace/source_position.h"
 

@@ -1,11 +1,7 @@
-// What the ELF and the PE/COFF readers share: the DWARF sections kept by
-// name, the contents of a .gnu_debuglink section and its CRC-32, the places
-// where a linked debug file is looked for.
+// The DWARF sections of an image file, kept by name by the ELF and the
+// PE/COFF readers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "backtrace/byte_cursor.h"
@@ -22,43 +18,6 @@ struct debug_sections {
     }
 };
 
-// The contents of a .gnu_debuglink section: the debug file's name and the
-// CRC-32 of that file; and the image's GNU build id, when it has one.
-struct debug_link {
-    static constexpr std::size_t max_build_id = 64;
-
-    std::string_view name;
-    std::uint32_t crc = 0;
-    std::uint8_t build_id[max_build_id] = {};
-    std::size_t build_id_size = 0; // 0: none
-
-    byte_span build_id_bytes() const { return {build_id, build_id_size}; }
-};
-
-// The CRC-32 of .gnu_debuglink (ISO 3309 polynomial, reflected, as in zlib).
-std::uint32_t debug_link_crc(byte_span bytes);
-
 // Keeps `bytes` as the section called `name` when that is one of the DWARF
 // sections read and the first section of that name.
 void keep_debug_section(std::string_view name, byte_span bytes, debug_sections& sections);
-
-// The contents of a .gnu_debuglink section: the file name ended by a zero
-// byte, padding to a multiple of 4, the CRC-32. False when they are cut short
-// or the name is empty.
-bool read_debug_link_contents(byte_span contents, debug_link& link);
-
-// The places where the debug file of a link is looked for, in this order:
-// the image's folder, its ".debug" subfolder, the same folder under
-// /usr/lib/debug, and /usr/lib/debug/.build-id/XX/YYYY.debug by the image's
-// build id (its first byte, then the others, in lower-case hexadecimal), where
-// Debian's debug packages put it (the last two for absolute POSIX paths only).
-inline constexpr int debug_file_places = 4;
-
-// The path of place `place` for the image named `image_name`, the debug file
-// `link_name` and the image's build id, zero-ended in `path`. A folder ends at
-// the last '/' or '\\' and the subfolder takes the same separator. False when
-// the place does not apply (no folder, a link name with a separator,
-// /usr/lib/debug for a path that is not an absolute POSIX one, a build id of
-// fewer than two bytes) or the path does not fit.
-bool debug_file_path(std::string_view image_name, std::string_view link_name, int place,
-                     std::span<char> path, byte_span build_id = {});

@@ -96,7 +96,7 @@ byte_span build_id_in_note(byte_span contents)
 
 } // namespace
 
-bool read_debug_sections(byte_span file, debug_sections& sections)
+bool read_elf_debug_sections(byte_span file, debug_sections& sections)
 {
     sections = {};
     return for_each_section(file, [&](std::string_view name, std::uint64_t flags, byte_span bytes) {
@@ -105,7 +105,7 @@ bool read_debug_sections(byte_span file, debug_sections& sections)
     });
 }
 
-bool read_debug_link(byte_span file, debug_link& link)
+bool read_elf_debug_link(byte_span file, debug_link& link)
 {
     link = {};
     bool found = false;
@@ -130,7 +130,7 @@ bool read_debug_link(byte_span file, debug_link& link)
     return true;
 }
 
-bool read_build_id(byte_span file, byte_span& id)
+bool read_elf_build_id(byte_span file, byte_span& id)
 {
     id = {};
     bool seen = false;

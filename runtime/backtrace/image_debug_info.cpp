@@ -1,5 +1,6 @@
 #include "backtrace/image_debug_info.h"
 
+#include "backtrace/debug_link.h"
 #include "backtrace/image_sections.h"
 #include "platform/platform.h"
 

@@ -17,17 +17,17 @@ bool read_image_debug_sections(byte_span file, debug_sections& sections, std::ui
 {
     file_base = 0;
     if (starts_with_mz(file)) return read_pe_debug_sections(file, sections, file_base);
-    return read_debug_sections(file, sections);
+    return read_elf_debug_sections(file, sections);
 }
 
 bool read_image_debug_link(byte_span file, debug_link& link)
 {
     if (starts_with_mz(file)) return read_pe_debug_link(file, link);
-    return read_debug_link(file, link);
+    return read_elf_debug_link(file, link);
 }
 
 bool read_image_build_id(byte_span file, byte_span& id)
 {
     if (starts_with_mz(file)) return read_pe_build_id(file, id);
-    return read_build_id(file, id);
+    return read_elf_build_id(file, id);
 }

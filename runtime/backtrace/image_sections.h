@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backtrace/byte_cursor.h"
+#include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
 
 // The sections of an ELF or PE/COFF file, told apart by their first bytes.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "backtrace/byte_cursor.h"
+#include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
 
 // The DWARF sections of the PE32+ file held in `file` and its ImageBase.

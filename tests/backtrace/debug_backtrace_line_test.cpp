@@ -15,12 +15,14 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "backtrace/backtrace_line.h"
 #include "backtrace/debug_backtrace_line.h"
+#include "backtrace/debug_link.h"
+#include "backtrace/debug_sections.h"
 #include "backtrace/dwarf_line.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
 #include "backtrace/source_position.h"
-#include "core/backtrace_line.h"
 
 namespace {
 
@@ -402,7 +404,7 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
         copy.bytes.insert(copy.bytes.end(), contents, contents + static_cast<long>(kept));
         const std::vector<std::uint8_t> exact(copy.bytes);
         debug_link found;
-        EXPECT_EQ(read_debug_link(exact, found), kept == section.sh_size);
+        EXPECT_EQ(read_elf_debug_link(exact, found), kept == section.sh_size);
         EXPECT_EQ(found.name, kept == section.sh_size ? "linked.debug" : "");
     }
 }
@@ -494,7 +496,7 @@ TEST(DebugLink, BuildIdFromTheNote)
         copy.bytes.insert(copy.bytes.end(), contents, contents + static_cast<long>(kept));
         copy.set_size(note, kept);
         debug_link link;
-        ASSERT_TRUE(read_debug_link(copy.bytes, link));
+        ASSERT_TRUE(read_elf_debug_link(copy.bytes, link));
         const byte_span found = link.build_id_bytes();
         EXPECT_EQ(std::vector<std::uint8_t>(found.begin(), found.end()),
                   kept == section.sh_size ? id : std::vector<std::uint8_t>{});
@@ -507,13 +509,13 @@ TEST(DebugLink, BuildIdOfTheDebugFile)
     auto build_id = [](const std::string& name) {
         byte_span id;
         const std::vector<std::uint8_t> file = read_file(fixtures + "/" + name);
-        const bool found = read_build_id(file, id);
+        const bool found = read_elf_build_id(file, id);
         EXPECT_EQ(found, !id.empty());
         return std::vector<std::uint8_t>(id.begin(), id.end());
     };
     debug_link link;
     const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");
-    ASSERT_TRUE(read_debug_link(image, link));
+    ASSERT_TRUE(read_elf_debug_link(image, link));
     const std::vector<std::uint8_t> image_id(link.build_id_bytes().begin(),
                                              link.build_id_bytes().end());
     ASSERT_EQ(image_id.size(), 20u);
@@ -529,13 +531,13 @@ TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)
     const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");
     const std::vector<std::uint8_t> debug_file = read_file(fixtures + "/linked.debug");
     debug_link link;
-    ASSERT_TRUE(read_debug_link(image, link));
+    ASSERT_TRUE(read_elf_debug_link(image, link));
     EXPECT_EQ(link.name, "linked.debug");
     EXPECT_EQ(link.crc, debug_link_crc(debug_file));
     debug_sections sections;
-    EXPECT_TRUE(read_debug_sections(image, sections));
+    EXPECT_TRUE(read_elf_debug_sections(image, sections));
     EXPECT_FALSE(sections.complete());
-    EXPECT_TRUE(read_debug_sections(debug_file, sections) && sections.complete());
+    EXPECT_TRUE(read_elf_debug_sections(debug_file, sections) && sections.complete());
 }
 
 // Little-endian bytes for hand-made DWARF.

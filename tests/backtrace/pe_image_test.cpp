@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
 #include "backtrace/image_sections.h"
 #include "backtrace/pe_image.h"

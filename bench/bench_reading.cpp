@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "benchmark_rounds.h"
+#include "console/io_result.h"
 #include "console/text_input.h"
-#include "core/io_result.h"
 #include "failure/run_time_error.h"
 
 namespace {

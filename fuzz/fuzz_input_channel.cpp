@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/io_result.h"
 #include "console/text_channel.h"
 #include "console/text_input.h"
-#include "core/io_result.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/short_text.h"
-#include "core/io_result.h"
+#include "console/io_result.h"
 #include "platform/console_calls.h"
 #include "platform/platform.h"
 

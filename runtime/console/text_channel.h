@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/digit_words.h"
-#include "core/io_result.h"
+#include "console/io_result.h"
 #include "platform/console_calls.h"
 #include "platform/platform.h"
 

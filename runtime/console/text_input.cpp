@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/short_text.h"
-#include "core/io_result.h"
+#include "console/io_result.h"
 #include "numbers/integer_token.h"
 #include "numbers/real_token.h"
 

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "callers/caller_walk.h"
+#include "console/io_result.h"
 #include "console/text_channel.h"
 #include "core/backtrace_line.h"
-#include "core/io_result.h"
 #include "exceptions/exception_classes.h"
 #include "exceptions/number_format.h"
 #include "failure/failure_state.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/io_result.h"
+#include "console/io_result.h"
 #include "failure/failure_state.h"
 #include "platform/platform.h"
 

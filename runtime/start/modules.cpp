@@ -1,7 +1,7 @@
 // The module initialisation, in its fixed order.
 #include "backtrace/debug_backtrace_line.h"
+#include "console/io_result.h"
 #include "console/text_channel.h"
-#include "core/io_result.h"
 #include "platform/fp_control.h"
 #include "start/start_up.h"
 

@@ -13,8 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "console/io_result.h"
 #include "console/text_channel.h"
-#include "core/io_result.h"
 
 class InputFills : public testing::Test {
   protected:

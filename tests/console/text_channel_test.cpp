@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/io_result.h"
 #include "console/text_channel.h"
-#include "core/io_result.h"
 
 namespace {
 

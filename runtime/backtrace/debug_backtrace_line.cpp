@@ -1,11 +1,11 @@
 #include "backtrace/debug_backtrace_line.h"
 
+#include "backtrace/backtrace_line.h"
 #include "backtrace/dwarf_line.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/image_debug_info.h"
 #include "backtrace/image_sections.h"
 #include "backtrace/source_position.h"
-#include "core/backtrace_line.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "backtrace/backtrace_line.h"
 #include "callers/caller_walk.h"
 #include "console/io_result.h"
 #include "console/text_channel.h"
-#include "core/backtrace_line.h"
 #include "exceptions/exception_classes.h"
 #include "exceptions/number_format.h"
 #include "failure/failure_state.h"

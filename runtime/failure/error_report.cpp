@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "backtrace/backtrace_line.h"
 #include "callers/caller_walk.h"
-#include "core/backtrace_line.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/backtrace_line.h"
+#include "backtrace/backtrace_line.h"
 
 void append_address(short_text& text, std::uintptr_t address)
 {

@@ -24,8 +24,8 @@ set(standard_headers
 set(compiler_headers emmintrin.h immintrin.h)
 
 # The rooms of runtime/ from the top down (docs/architecture.md).
-set(room_order exceptions start storage failure callers backtrace console core real_text numbers
-    base platform)
+set(room_order exceptions start storage failure callers backtrace console real_text numbers base
+    platform)
 # Headers of the platform room and the only rooms besides platform that may include them.
 set(console_calls_rooms console)
 set(system_error_rooms "")

@@ -67,11 +67,12 @@ short_text exponent_form(bool negative, const packed_significand& s)
 
 } // namespace
 
-short_text whole_real_text(double x)
+short_text whole_real_text(double x, whole_real_form& form)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     const bool negative = (bits & sign_bit) != 0;
     const std::uint64_t magnitude = bits & ~sign_bit;
+    form = whole_real_form::whole_number;
     short_text t;
     char* out = t.bytes;
     out[0] = '-';
@@ -84,10 +85,12 @@ short_text whole_real_text(double x)
         return t;
     }
     if (magnitude > infinity_bits) {
+        form = whole_real_form::special;
         t.append("Nan");
         return t;
     }
     if (magnitude == infinity_bits) {
+        form = whole_real_form::special;
         t.append(negative ? "-Inf" : "+Inf");
         return t;
     }
@@ -96,8 +99,10 @@ short_text whole_real_text(double x)
     int length;
     if (s.point > packed_digits) {
         // Every digit of S is kept, then zeros up to P digits.
-        if (sign_length + s.point > static_cast<int>(short_text::capacity))
+        if (sign_length + s.point > static_cast<int>(short_text::capacity)) {
+            form = whole_real_form::exponent;
             return exponent_form(negative, s);
+        }
         length = sign_length + write_decimal_digits(out + sign_length, s.digits);
         std::memset(out + length, '0', static_cast<std::size_t>(s.point - packed_digits));
         length += s.point - packed_digits;
@@ -108,4 +113,10 @@ short_text whole_real_text(double x)
     }
     t.length = static_cast<std::uint8_t>(length);
     return t;
+}
+
+short_text whole_real_text(double x)
+{
+    whole_real_form form;
+    return whole_real_text(x, form);
 }

@@ -45,7 +45,28 @@ std::string default_text(double x)
 }
 std::string whole_text(double x)
 {
-    return under_program_control(whole_real_text, x);
+    return under_program_control([](double v) { return whole_real_text(v); }, x);
+}
+
+// The text and the form that whole_real_text says it wrote.
+struct whole_with_form {
+    std::string text;
+    whole_real_form form;
+};
+whole_with_form whole_text_and_form(double x)
+{
+    whole_real_form form = whole_real_form::special;
+    const std::string text =
+        under_program_control([&form](double v) { return whole_real_text(v, form); }, x);
+    return {text, form};
+}
+
+// The form of a text of the whole-number form, read off its shape.
+whole_real_form form_of_text(const std::string& text)
+{
+    if (text == "Nan" || text == "+Inf" || text == "-Inf") return whole_real_form::special;
+    return text.find('E') != std::string::npos ? whole_real_form::exponent
+                                               : whole_real_form::whole_number;
 }
 
 // The digits d1 ... dn of S.
@@ -216,6 +237,29 @@ TEST(WholeRealText, LongestWholeNumbers)
     EXPECT_EQ(whole_text(1e255), "99999999999999999" + std::string(238, '0'));
 }
 
+// The form it says it wrote, on both sides of the longest whole number, which
+// a "-" makes one character longer.
+TEST(WholeRealText, SaysWhichFormItWrote)
+{
+    struct form_case {
+        double x;
+        whole_real_form form;
+    };
+    const form_case cases[] = {
+        {0.0, whole_real_form::whole_number},    {-0.4, whole_real_form::whole_number},
+        {0x1p60, whole_real_form::whole_number}, {-1e254, whole_real_form::whole_number},
+        {1e255, whole_real_form::whole_number},  {-1e255, whole_real_form::exponent},
+        {1e256, whole_real_form::exponent},      {largest, whole_real_form::exponent},
+        {infinity, whole_real_form::special},    {-infinity, whole_real_form::special},
+        {nan, whole_real_form::special},
+    };
+    for (const form_case& c : cases) {
+        const whole_with_form w = whole_text_and_form(c.x);
+        EXPECT_EQ(w.form, c.form) << w.text;
+        EXPECT_EQ(w.text, whole_text(c.x));
+    }
+}
+
 TEST(PackedDecimalSignificand, DigitsAndPoint)
 {
     const struct {
@@ -325,6 +369,7 @@ class same_as_reference {
         if (failures_ >= 10) return;
         const std::string d = default_text(x), expected_d = reference::default_real_text(x);
         const std::string w = whole_text(x), expected_w = reference::whole_real_text(x);
+        const whole_with_form wf = whole_text_and_form(x);
         std::string s_digits, r_digits;
         int s_point = 0, r_point = 0;
         if (std::isfinite(x) && x != 0) {
@@ -335,11 +380,12 @@ class same_as_reference {
             s_point = s.point;
             r_point = r.point;
         }
-        if (d != expected_d || w != expected_w || s_digits != r_digits || s_point != r_point) {
+        if (d != expected_d || w != expected_w || wf.text != expected_w ||
+            wf.form != form_of_text(expected_w) || s_digits != r_digits || s_point != r_point) {
             ++failures_;
             ADD_FAILURE() << std::hexfloat << x << ": " << d << " / " << expected_d << ", " << w
-                          << " / " << expected_w << ", " << s_digits << " P " << s_point << " / "
-                          << r_digits << " P " << r_point;
+                          << " / " << expected_w << ", form " << static_cast<int>(wf.form) << ", "
+                          << s_digits << " P " << s_point << " / " << r_digits << " P " << r_point;
         }
     }
 

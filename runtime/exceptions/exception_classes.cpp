@@ -44,7 +44,7 @@ std::string_view io_error_message(std::uint16_t code)
 
 } // namespace
 
-Exception* make_exception(std::uint16_t code, const fault_record& fault)
+Exception* make_exception(std::uint16_t code, const trap_state& fault)
 {
     switch (code) {
     case 201:

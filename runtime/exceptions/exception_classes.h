@@ -7,6 +7,7 @@
 
 #include "base/short_text.h"
 #include "failure/failure_state.h"
+#include "platform/platform.h"
 
 class Exception {
   public:
@@ -31,12 +32,11 @@ class EInOutError : public Exception {
 // An exception made from a platform fault; it keeps the fault's record.
 class EExternal : public Exception {
   public:
-    EExternal(std::string_view message, const fault_record& fault)
-        : Exception(message), fault(fault)
+    EExternal(std::string_view message, const trap_state& fault) : Exception(message), fault(fault)
     {
     }
     const char* class_name() const override { return "EExternal"; }
-    fault_record fault;
+    trap_state fault;
 };
 
 #define DERIVED_EXCEPTION(NAME, BASE)                                                              \
@@ -61,4 +61,15 @@ DERIVED_EXCEPTION(EInvalidPointer, EHeapMemoryError);
 // A new object for a run-time error code: the class and message of the code
 // table (201, 205, 207, 208), of the I/O list, or an EInOutError with the
 // message "Unknown Run-Time error : NNN". Null when no storage is left.
-Exception* make_exception(std::uint16_t code, const fault_record& fault);
+Exception* make_exception(std::uint16_t code, const trap_state& fault);
+
+// The failure room holds an exception object as an opaque handle
+// (failure_state.h); these convert between the two, null and none alike.
+inline exception_handle handle_of(Exception* object)
+{
+    return static_cast<exception_handle>(reinterpret_cast<std::uintptr_t>(object));
+}
+inline Exception* exception_of(exception_handle handle)
+{
+    return reinterpret_cast<Exception*>(static_cast<std::uintptr_t>(handle));
+}

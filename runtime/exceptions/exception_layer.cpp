@@ -21,7 +21,7 @@ EInvalidPointer* invalid_pointer = nullptr;
 alignas(EOutOfMemory) unsigned char out_of_memory_storage[sizeof(EOutOfMemory)];
 alignas(EInvalidPointer) unsigned char invalid_pointer_storage[sizeof(EInvalidPointer)];
 
-Exception* object_for_code(std::uint16_t code, const fault_record& fault)
+Exception* object_for_code(std::uint16_t code, const trap_state& fault)
 {
     if (code == 1 || code == 203) return out_of_memory;
     if (code == 204) return invalid_pointer;
@@ -31,19 +31,19 @@ Exception* object_for_code(std::uint16_t code, const fault_record& fault)
 
 [[noreturn]] void raise_error(std::uint16_t code, std::uintptr_t address, const stack_frame* frame)
 {
-    Exception* object = object_for_code(code, fault_record{});
+    Exception* object = object_for_code(code, trap_state{});
     propagation_record& record = pending_exception;
     record = propagation_record{};
-    record.object = object;
+    record.exception = handle_of(object);
     record.address = address;
     // Only the callers of the routine that detected the error are recorded.
     record.caller_count = capture_callers(frame, record.callers);
     throw failure_propagation{};
 }
 
-Exception* exception_for_fault(std::uint16_t code, const fault_record& fault)
+exception_handle exception_for_fault(std::uint16_t code, const trap_state& fault)
 {
-    return object_for_code(code, fault);
+    return handle_of(object_for_code(code, fault));
 }
 
 void write_line(TextChannel& stream, std::string_view text)
@@ -56,15 +56,16 @@ void write_line(TextChannel& stream, std::string_view text)
 void report_exception(const propagation_record& record)
 {
     TextChannel& stream = report_channel();
+    const Exception* object = exception_of(record.exception);
     short_text head;
     head.append("An unhandled exception occurred at $");
     append_address(head, record.address);
     head.append(':');
     write_line(stream, head.view());
     if (io_result != 0) return;
-    write_text(stream, 0, record.object->class_name());
+    write_text(stream, 0, object->class_name());
     write_text(stream, 0, ": ");
-    write_text(stream, 0, record.object->message());
+    write_text(stream, 0, object->message());
     end_write_line(stream);
     if (io_result != 0) return;
     write_line(stream, format_backtrace_line(record.address).view());

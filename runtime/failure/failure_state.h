@@ -6,22 +6,17 @@
 #include <cstdint>
 
 #include "callers/caller_walk.h"
+#include "platform/platform.h"
 
-class Exception;
-
-// The processor's account of a floating-point trap.
-struct fault_record {
-    std::uint32_t mxcsr = 0;      // SSE control and status at the fault
-    std::uint16_t x87_status = 0; // x87 status word at the fault
-    std::uint16_t x87_control = 0;
-    std::uintptr_t address = 0; // the faulting instruction
-};
+// An exception object of the exception layer, opaque below it: the layer
+// alone makes, reads and converts it (exceptions/exception_classes.h).
+enum class exception_handle : std::uintptr_t { none = 0 };
 
 // What a failure leaves for the outermost handler while it propagates.
 struct propagation_record {
-    Exception* object = nullptr;  // none in the plain configuration
-    std::uint16_t fault_code = 0; // non-zero for a platform fault
-    fault_record fault;
+    exception_handle exception = exception_handle::none; // none in the plain configuration
+    std::uint16_t fault_code = 0;                        // non-zero for a platform fault
+    trap_state fault;           // the platform's account of the trap, for a platform fault
     std::uintptr_t address = 0; // where the failure is reported
     std::uintptr_t callers[capture_limit] = {};
     int caller_count = 0;
@@ -30,7 +25,7 @@ struct propagation_record {
 // The hooks of the exception layer; all absent in the plain configuration.
 using error_to_exception_hook = void (*)(std::uint16_t code, std::uintptr_t address,
                                          const stack_frame* frame);
-using fault_to_exception_hook = Exception* (*)(std::uint16_t code, const fault_record& fault);
+using fault_to_exception_hook = exception_handle (*)(std::uint16_t code, const trap_state& fault);
 using report_unhandled_exception_hook = void (*)(const propagation_record& record);
 
 // Thrown from a failure to the outermost handler, which finds what happened

@@ -26,30 +26,25 @@ std::uint16_t integer_fault_code(trap_kind kind)
 
 [[noreturn]] void on_floating_point_trap(const trap_state& state)
 {
-    fault_record fault;
-    fault.address = state.address;
     std::uint32_t conditions = 0;
     if (state.has_fp_state) {
-        fault.mxcsr = state.mxcsr;
-        fault.x87_status = state.x87_status;
-        fault.x87_control = state.x87_control;
-        conditions |= fault.mxcsr & ~(fault.mxcsr >> mxcsr_mask_shift) & fp_flags_all;
-        conditions |= fault.x87_status & ~fault.x87_control & fp_flags_all;
+        conditions |= state.mxcsr & ~(state.mxcsr >> mxcsr_mask_shift) & fp_flags_all;
+        conditions |= state.x87_status & ~state.x87_control & fp_flags_all;
     }
 
     propagation_record& record = pending_exception;
     record = propagation_record{};
     record.fault_code =
         conditions != 0 ? fault_to_error_code(conditions) : integer_fault_code(state.kind);
-    record.fault = fault;
-    record.address = fault.address;
+    record.fault = state;
+    record.address = state.address;
 
     set_fp_control(default_fp_control, default_x87_control);
 
     // The first address is the return into the routine that called the
     // faulting one. The faulting routine may be a leaf without a frame of its
     // own, so the walk follows the call-frame information, not frame pointers.
-    record.caller_count = capture_fault_callers(fault.address, record.callers);
+    record.caller_count = capture_fault_callers(state.address, record.callers);
 
     throw failure_propagation{};
 }

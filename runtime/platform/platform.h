@@ -39,11 +39,13 @@ void prepare_standard_streams();
 
 enum class trap_kind : std::uint8_t { floating_point, integer_divide, integer_overflow };
 
-// The machine's account of a trap.
+// The machine's account of a trap, which the failure room keeps as it is.
 struct trap_state {
     trap_kind kind = trap_kind::floating_point;
-    std::uintptr_t address = 0;    // the faulting instruction
-    bool has_fp_state = false;     // false when the system gave no floating-point state
+    std::uintptr_t address = 0; // the faulting instruction
+    // False when the system gave no floating-point state; the three words
+    // below are then 0.
+    bool has_fp_state = false;
     std::uint32_t mxcsr = 0;       // SSE control and status at the fault
     std::uint16_t x87_status = 0;  // x87 status word at the fault
     std::uint16_t x87_control = 0; // x87 control word at the fault

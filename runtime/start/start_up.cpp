@@ -14,9 +14,9 @@ namespace {
 [[noreturn]] void handle_unhandled_failure()
 {
     propagation_record& record = pending_exception;
-    if (record.object == nullptr && fault_to_exception != nullptr)
-        record.object = fault_to_exception(record.fault_code, record.fault);
-    if (record.object != nullptr && report_unhandled_exception != nullptr) {
+    if (record.exception == exception_handle::none && fault_to_exception != nullptr)
+        record.exception = fault_to_exception(record.fault_code, record.fault);
+    if (record.exception != exception_handle::none && report_unhandled_exception != nullptr) {
         report_unhandled_exception(record);
         exit_program(217);
     }

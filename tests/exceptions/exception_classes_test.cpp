@@ -27,7 +27,7 @@ TEST(ExceptionObjects, ClassAndMessageForEachCode)
         {1234, "EInOutError", "Unknown Run-Time error : 1234"},
     };
     for (const object_case& c : cases) {
-        Exception* object = make_exception(c.code, fault_record{});
+        Exception* object = make_exception(c.code, trap_state{});
         ASSERT_NE(object, nullptr);
         EXPECT_STREQ(object->class_name(), c.class_name) << c.code;
         EXPECT_EQ(object->message(), c.message) << c.code;

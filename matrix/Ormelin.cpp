@@ -10,6 +10,7 @@
 #include "console/text_channel.h"
 #include "console/text_input.h"
 #include "element_field.h"
+#include "number_format.h"
 #include "exceptions/exception_layer.h"
 #include "storage/dynamic_array.h"
 #include "failure/run_time_error.h"
@@ -77,7 +78,7 @@ __attribute__((noinline)) void AFFICHAGE(const MATRICE& M, std::int32_t L, std::
 
 void main()
 {
-    initialise_modules(initialise_exception_layer);
+    initialise_modules(initialise_exception_layer, read_number_format);
 
     write_text(standard_output, 0, "nombre de lignes de A : "); check_io_result();
     end_write(standard_output); check_io_result();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "exceptions/number_format.h"
+#include "number_format.h"
 #include "real_text/real_text.h"
 
 short_text format_element_field(double x)
@@ -11,9 +11,10 @@ short_text format_element_field(double x)
     // character gets a blank before it and a negative value that rounds to
     // zero ("-0") loses its "-"; the exponent form ("-1.0E+300", " 1.0E+300",
     // its "." always third) loses the blank of its sign position and takes
-    // the locale's decimal separator. No other form has a "." third.
-    short_text field = whole_real_text(x);
-    if (field.length > 2 && field.bytes[2] == '.') {
+    // the locale's decimal separator.
+    whole_real_form form;
+    short_text field = whole_real_text(x, form);
+    if (form == whole_real_form::exponent) {
         field.bytes[2] = decimal_separator;
         if (field.bytes[0] == ' ') {
             --field.length;

@@ -1,4 +1,4 @@
-// Ormelin's element field ("%2.f"), laid out with the locale's separators.
+// Ormelin's element field ("%2.f"), laid out with the locale's decimal separator.
 #pragma once
 
 #include "base/short_text.h"

@@ -8,7 +8,6 @@
 #include "console/io_result.h"
 #include "console/text_channel.h"
 #include "exceptions/exception_classes.h"
-#include "exceptions/number_format.h"
 #include "failure/failure_state.h"
 
 namespace {
@@ -84,5 +83,4 @@ void initialise_exception_layer()
     report_unhandled_exception = report_exception;
     out_of_memory = new (out_of_memory_storage) EOutOfMemory("Out of memory");
     invalid_pointer = new (invalid_pointer_storage) EInvalidPointer("Invalid pointer operation");
-    read_number_format();
 }

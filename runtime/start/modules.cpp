@@ -5,7 +5,7 @@
 #include "platform/fp_control.h"
 #include "start/start_up.h"
 
-void initialise_modules(void (*initialise_exception_layer)())
+void initialise_modules(void (*initialise_exception_layer)(), void (*initialise_program_module)())
 {
     set_fp_control(default_fp_control, default_x87_control);
     // The core layer: the standard channels and the I/O result.
@@ -15,4 +15,5 @@ void initialise_modules(void (*initialise_exception_layer)())
     // address lies inside it, in the programs' own source.
     initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
     if (initialise_exception_layer != nullptr) initialise_exception_layer();
+    if (initialise_program_module != nullptr) initialise_program_module();
 }

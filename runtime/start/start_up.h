@@ -10,7 +10,9 @@ namespace program {
 // The module initialisation, the main routine's first action: the
 // floating-point control, the core layer (the standard channels, io_result),
 // the back-trace line module, the exception layer when the program passes
-// its initialisation, and last the program's own module (nothing to do).
+// its initialisation, and last the program's own module when it passes one
+// (Ormelin's reads its number format).
 // Called by the main routine itself: its return address tells the back-trace
 // module where the programs' own source is.
-void initialise_modules(void (*initialise_exception_layer)() = nullptr);
+void initialise_modules(void (*initialise_exception_layer)() = nullptr,
+                        void (*initialise_program_module)() = nullptr);

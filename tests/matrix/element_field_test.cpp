@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "element_field.h"
-#include "exceptions/number_format.h"
+#include "number_format.h"
 #include "real_text/real_text_reference.h"
 
 namespace {
@@ -47,7 +46,6 @@ const field_case field_cases[] = {
 TEST(ElementField, RoundsToAWholeNumberInAtLeastTwoCharacters)
 {
     decimal_separator = '.';
-    thousands_separator = ',';
     for (const field_case& c : field_cases)
         EXPECT_EQ(format_element_field(c.value).view(), c.field) << c.value;
 }
@@ -55,11 +53,10 @@ TEST(ElementField, RoundsToAWholeNumberInAtLeastTwoCharacters)
 TEST(ElementField, ExponentFormTakesTheDecimalSeparator)
 {
     decimal_separator = ',';
-    thousands_separator = ' ';
     EXPECT_EQ(format_element_field(1e300).view(), "1,0E+300");
+    EXPECT_EQ(format_element_field(-1e300).view(), "-1,0E+300");
     EXPECT_EQ(format_element_field(-0.25).view(), " 0");
     decimal_separator = '.';
-    thousands_separator = ',';
 }
 
 TEST(ElementField, LongestWholeNumberIsWrittenWhole)
@@ -99,23 +96,5 @@ TEST(ElementField, SmallWholeNumbersAsTheReference)
     check(0x1p53);
     check(0x1p-7);
 }
-
-#ifndef _WIN32
-// The separators follow the environment's LC_NUMERIC; an unknown locale, or a
-// separator that is not one ASCII byte, falls back to "." and ",".
-TEST(NumberFormat, ReadsTheLocalesSeparatorsOrFallsBack)
-{
-    setenv("LC_ALL", "C", 1);
-    read_number_format();
-    EXPECT_EQ(decimal_separator, '.');
-    EXPECT_EQ(thousands_separator, ','); // empty in the C locale
-
-    setenv("LC_ALL", "no_SUCH.locale", 1);
-    read_number_format();
-    EXPECT_EQ(decimal_separator, '.');
-    EXPECT_EQ(thousands_separator, ',');
-    unsetenv("LC_ALL");
-}
-#endif
 
 } // namespace

@@ -1,0 +1,12 @@
+#include "number_format.h"
+
+#include "platform/platform.h"
+
+char decimal_separator = '.';
+
+void read_number_format()
+{
+    separator_bytes separators;
+    read_numeric_separators(separators); // 0 when the locale cannot be read
+    decimal_separator = separators.decimal != 0 ? static_cast<char>(separators.decimal) : '.';
+}

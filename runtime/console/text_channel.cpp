@@ -19,12 +19,6 @@ void open_channel(TextChannel& channel, system_handle handle, channel_mode mode)
     channel.mode = mode;
     channel.pos = 0;
     channel.count = 0; // an input buffer starts exhausted
-    channel.line_end[0] = 13;
-    channel.line_end[1] = 10;
-    channel.line_end_length = 2;
-    // Every output channel here is on a standard handle, console, file or
-    // pipe alike, and writes through at the end of each statement.
-    channel.write_through = mode == channel_mode::output;
 }
 
 void open_standard_channels()
@@ -113,7 +107,7 @@ void write_integer_in_full(TextChannel& channel, std::int32_t width, std::int64_
 void end_write_line_in_full(TextChannel& channel)
 {
     if (!writable(channel)) return;
-    append(channel, channel.line_end, channel.line_end_length);
+    append(channel, line_end, line_end_length);
     end_write(channel);
 }
 

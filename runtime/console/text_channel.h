@@ -23,10 +23,15 @@ struct TextChannel {
     std::uint8_t buffer[channel_buffer_size];
     std::uint32_t pos = 0;   // input: next byte to take; output: bytes waiting
     std::uint32_t count = 0; // input: valid bytes of the last fill
-    std::uint8_t line_end[3] = {13, 10, 0};
-    std::uint8_t line_end_length = 2;
-    bool write_through = false;
 };
+
+// What end_write_line writes on every channel: CR LF.
+inline constexpr std::uint8_t line_end[3] = {13, 10, 0};
+inline constexpr std::uint8_t line_end_length = 2;
+// Every output channel is on a standard handle, console, file or pipe alike,
+// and writes its waiting bytes through at the end of each write statement;
+// an input channel never writes.
+inline constexpr bool write_through = true;
 
 // The five channels on the three standard handles; owned by text_channel.cpp.
 extern TextChannel standard_input;
@@ -106,15 +111,15 @@ inline void write_integer(TextChannel& channel, std::int32_t width, std::int64_t
 
 inline void end_write(TextChannel& channel)
 {
-    if (channel.write_through) write_out(channel);
+    if (write_through && channel.mode == channel_mode::output) write_out(channel);
 }
 
 inline void end_write_line(TextChannel& channel)
 {
     // The line end is one or two bytes; two are copied.
     if (fits_at_once(channel, 2)) [[likely]] {
-        std::memcpy(channel.buffer + channel.pos, channel.line_end, 2);
-        channel.pos += channel.line_end_length;
+        std::memcpy(channel.buffer + channel.pos, line_end, 2);
+        channel.pos += line_end_length;
         end_write(channel);
         return;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
@@ -106,6 +107,27 @@ TEST(OutputFailures, FailedWriteIs101AndDropsTheBytes)
     EXPECT_EQ(channel.pos, 0u);
     close(full);
     io_result = 0;
+}
+
+// An input channel's position is the next byte to take, not bytes waiting:
+// ending a write statement on it writes nothing and reports nothing.
+TEST(OutputFailures, EndWriteOnAnInputChannelWritesNothing)
+{
+    io_result = 0;
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    TextChannel input;
+    open_channel(input, pair[1], channel_mode::input);
+    std::memcpy(input.buffer, "12\n", 3);
+    input.count = 3;
+    input.pos = 1;
+    end_write(input);
+    char byte;
+    EXPECT_EQ(recv(pair[0], &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(input.pos, 1u);
+    EXPECT_EQ(io_result, 0);
+    close(pair[0]);
+    close(pair[1]);
 }
 
 TEST(OutputFailures, WritesOnAnInputOrClosedChannelAreRefused)

@@ -6,12 +6,7 @@
 // clang-format off
 #include <cstdint>
 
-#include "storage/dynamic_array.h"
-#include "real_text/real_text.h"
-#include "failure/run_time_error.h"
-#include "start/start_up.h"
-#include "console/text_channel.h"
-#include "console/text_input.h"
+#include "start/program_face.h"
 
 namespace program {
 

@@ -22,7 +22,7 @@
 #include "benchmark_rounds.h"
 #include "console/io_result.h"
 #include "console/text_input.h"
-#include "failure/run_time_error.h"
+#include "failure/program_stops.h"
 
 namespace {
 

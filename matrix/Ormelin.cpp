@@ -7,14 +7,10 @@
 // clang-format off
 #include <cstdint>
 
-#include "console/text_channel.h"
-#include "console/text_input.h"
+#include "start/program_face.h"
+#include "exceptions/exception_layer.h"
 #include "element_field.h"
 #include "number_format.h"
-#include "exceptions/exception_layer.h"
-#include "storage/dynamic_array.h"
-#include "failure/run_time_error.h"
-#include "start/start_up.h"
 #include "matrix_product.h"
 
 namespace program {

@@ -4,6 +4,8 @@
 
 #include "console/text_channel.h"
 #include "failure/error_report.h"
+#include "failure/failure_state.h"
+#include "failure/program_stops.h"
 #include "platform/platform.h"
 
 __attribute__((noinline)) void stop_with_io_result(int /* site */)

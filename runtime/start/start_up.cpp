@@ -5,7 +5,7 @@
 #include "failure/error_report.h"
 #include "failure/failure_state.h"
 #include "failure/fault.h"
-#include "failure/run_time_error.h"
+#include "failure/program_stops.h"
 #include "platform/platform.h"
 
 namespace {

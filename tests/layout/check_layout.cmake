@@ -13,6 +13,9 @@
 #   the platform room itself;
 # - machine instructions (asm statements) stand only in the platform room and
 #   in matrix/'s product kernels (matrix_product_<kernel>.cpp).
+# - a program's dialogue file (in matrix/ or array/, its name capitalised, as
+#   Ormelin.cpp) includes of the run-time layer only the programs' face and
+#   the exception layer's initialisation, its configuration.
 cmake_minimum_required(VERSION 3.25)
 
 set(standard_headers
@@ -29,6 +32,8 @@ set(room_order exceptions start storage failure callers backtrace console real_t
 # Headers of the platform room and the only rooms besides platform that may include them.
 set(console_calls_rooms console)
 set(system_error_rooms "")
+# What a program's dialogue file may include of the run-time layer.
+set(program_face start/program_face.h exceptions/exception_layer.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
     ${SOURCE_DIR}/runtime/*.h ${SOURCE_DIR}/runtime/*.cpp
@@ -64,6 +69,10 @@ foreach(source IN LISTS sources)
             endif()
         elseif(line MATCHES "\"([^\"]+)\"")
             set(header "${CMAKE_MATCH_1}")
+            if(source MATCHES "^(matrix|array)/[A-Z][A-Za-z0-9_]*\\.cpp$" AND header MATCHES "/"
+               AND NOT header IN_LIST program_face)
+                list(APPEND faults "${source}: a program includes \"${header}\" beside the layer's face")
+            endif()
             if(NOT in_runtime)
                 continue()
             endif()

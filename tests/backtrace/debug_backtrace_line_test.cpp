@@ -1,6 +1,7 @@
 // Source-line back-trace lines: the fixture program and its stripped, linked
 // and damaged copies, run as processes; lookups in fixture files held in
-// memory; and the line program and attribute forms on small hand-made units.
+// memory; and the line program, range lists and attribute forms on small
+// hand-made units.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
 #include "backtrace/dwarf_line.h"
+#include "backtrace/dwarf_range_lists.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
 #include "backtrace/source_position.h"
@@ -741,6 +743,81 @@ TEST(UnitEntries, SubprogramStrictlyHoldingTheAddressInEveryForm)
     for (const lookup& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(find_routine_name(sections, unit, c.address), c.routine);
+    }
+}
+
+// Range lists of both versions, each entry kind: a DWARF 5 list reached by its
+// index and by its offset, and a DWARF 2 to 4 list with a base-address entry
+// in 8-byte and 4-byte addresses.
+TEST(RangeLists, EveryEntryKindHoldsItsRangeStrictly)
+{
+    struct lookup {
+        std::uint64_t address;
+        bool held;
+    };
+    byte_writer addr, rnglists;
+    addr.unit(byte_writer().u16(5).u8(8).u8(0).u64(0x4000).u64(0x4010).u64(0x5000).u64(0x6000));
+    byte_writer lists;
+    lists.u16(5).u8(8).u8(0).u32(1).u32(4);              // one offset: list 0 at base 12 + 4
+    lists.u8(4).uleb(0).uleb(4);                         // offset_pair from the unit's base: 0x3000
+    lists.u8(2).uleb(0).uleb(1);                         // startx_endx
+    lists.u8(3).uleb(2).uleb(0x10);                      // startx_length
+    lists.u8(1).uleb(3).u8(4).uleb(0).uleb(8);           // base_addressx 0x6000, offset_pair
+    lists.u8(6).u64(0x7000).u64(0x7010);                 // start_end
+    lists.u8(5).u64(0x8000).u8(4).uleb(0x10).uleb(0x20); // base_address, offset_pair
+    lists.u8(7).u64(0x9000).uleb(4);                     // start_length
+    lists.u8(0).u8(6).u64(0xa000).u64(0xa010);           // end_of_list, then unread
+    rnglists.unit(lists);
+    debug_sections sections;
+    sections.addr = addr.bytes;
+    sections.rnglists = rnglists.bytes;
+    dwarf_unit unit;
+    unit.form.version = 5;
+    unit.form.address_size = 8;
+    unit.base_address = 0x3000;
+    unit.addr_base = 8;
+    unit.rnglists_base = 12;
+    const lookup dwarf5[] = {
+        {0x3000, false}, {0x3001, true},  {0x3004, false}, {0x4001, true},  {0x4010, false},
+        {0x500f, true},  {0x5010, false}, {0x6007, true},  {0x6008, false}, {0x7001, true},
+        {0x8010, false}, {0x801f, true},  {0x9003, true},  {0x9004, false}, {0xa001, false},
+    };
+    for (const attribute_value ranges : {attribute_value{value_class::range_list_index, 0, {}},
+                                         attribute_value{value_class::section_offset, 16, {}}}) {
+        for (const lookup& c : dwarf5) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(ranges.kind) << " " << c.address);
+            EXPECT_EQ(range_list_holds(sections, unit, ranges, c.address), c.held);
+        }
+    }
+    // Without the .debug_addr base an indexed entry ends the list.
+    unit.addr_base = no_offset;
+    EXPECT_TRUE(range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x3001));
+    EXPECT_FALSE(range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x7001));
+
+    const lookup dwarf4[] = {
+        {0x1010, false}, {0x1011, true},  {0x1020, false}, {0x0011, false},
+        {0x5001, true},  {0x5008, false}, {0x5101, false}, // past the end entry
+    };
+    for (const int size : {8, 4}) {
+        const std::uint64_t base_entry = size == 8 ? ~std::uint64_t{0} : 0xffffffff;
+        byte_writer ranges;
+        ranges.fixed(0x10, size).fixed(0x20, size);         // from the unit's base: 0x1000
+        ranges.fixed(base_entry, size).fixed(0x5000, size); // a new base
+        ranges.fixed(0, size).fixed(8, size);               // from it
+        ranges.fixed(0, size).fixed(0, size);               // the end
+        ranges.fixed(0x100, size).fixed(0x200, size);       // unread
+        debug_sections old_sections;
+        old_sections.ranges = ranges.bytes;
+        dwarf_unit old_unit;
+        old_unit.form.version = 4;
+        old_unit.form.address_size = static_cast<std::uint8_t>(size);
+        old_unit.base_address = 0x1000;
+        for (const lookup& c : dwarf4) {
+            SCOPED_TRACE(testing::Message() << size << " " << c.address);
+            EXPECT_EQ(
+                range_list_holds(old_sections, old_unit, {value_class::constant, 0, {}}, c.address),
+                c.held);
+        }
     }
 }
 

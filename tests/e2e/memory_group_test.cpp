@@ -242,6 +242,10 @@ struct ones_product {
 // and every run on the way ends one of the two ways.
 TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
 {
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than these groups "
+                    "hold, outside the sizing rule";
+#endif
     constexpr std::uint64_t kib = 1024, mib = kib * kib;
     const ones_product small(96, 256, 1024);
     const ones_product large(5800, 256, 1024);

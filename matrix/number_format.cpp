@@ -1,6 +1,6 @@
 #include "number_format.h"
 
-#include "platform/platform.h"
+#include "platform/numeric_locale.h"
 
 char decimal_separator = '.';
 

@@ -2,7 +2,9 @@
 
 #include "backtrace/debug_link.h"
 #include "backtrace/image_sections.h"
-#include "platform/platform.h"
+#include "platform/loaded_images.h"
+#include "platform/mapped_files.h"
+#include "platform/path_length.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/frame_chain.h"
 
 std::uintptr_t stack_top = 0;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-// One frame of the frame chain (see calling_frame in platform/platform.h):
+// One frame of the frame chain (see calling_frame in platform/frame_chain.h):
 // the saved frame pointer of the caller and the return address into it.
 struct stack_frame {
     const stack_frame* link;

@@ -5,7 +5,7 @@
 #include "base/short_text.h"
 #include "console/io_result.h"
 #include "platform/console_calls.h"
-#include "platform/platform.h"
+#include "platform/standard_handles.h"
 
 TextChannel standard_input;
 TextChannel standard_output;

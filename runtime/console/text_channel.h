@@ -11,7 +11,7 @@
 #include "base/digit_words.h"
 #include "console/io_result.h"
 #include "platform/console_calls.h"
-#include "platform/platform.h"
+#include "platform/standard_handles.h"
 
 inline constexpr std::uint32_t channel_buffer_size = 256;
 

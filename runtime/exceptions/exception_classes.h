@@ -7,7 +7,7 @@
 
 #include "base/short_text.h"
 #include "failure/failure_state.h"
-#include "platform/platform.h"
+#include "platform/trap_state.h"
 
 class Exception {
   public:

@@ -5,7 +5,7 @@
 
 #include "backtrace/backtrace_line.h"
 #include "callers/caller_walk.h"
-#include "platform/platform.h"
+#include "platform/standard_handles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "callers/caller_walk.h"
-#include "platform/platform.h"
+#include "platform/trap_state.h"
 
 // An exception object of the exception layer, opaque below it: the layer
 // alone makes, reads and converts it (exceptions/exception_classes.h).

@@ -3,7 +3,7 @@
 #include "callers/caller_walk.h"
 #include "failure/failure_state.h"
 #include "platform/fp_control.h"
-#include "platform/platform.h"
+#include "platform/trap_handler.h"
 
 std::uint16_t fault_to_error_code(std::uint32_t conditions)
 {

@@ -6,7 +6,7 @@
 #include "failure/error_report.h"
 #include "failure/failure_state.h"
 #include "failure/program_stops.h"
-#include "platform/platform.h"
+#include "platform/process_exit.h"
 
 __attribute__((noinline)) void stop_with_io_result(int /* site */)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "callers/caller_walk.h"
-#include "platform/platform.h"
+#include "platform/frame_chain.h"
 
 // Stops with `code`: in the exception configuration through the exception
 // layer's hook, otherwise by recording the error and calling exit_program.

@@ -1,11 +1,14 @@
-// The console's reads and writes: the part of the seam that only the console
-// room includes (the layout check holds this), since on Linux it brings the
-// system call instruction inline into its callers.
+// The console's reads and writes, which only the console room includes (the
+// layout check holds this), since on Linux it brings the system call
+// instruction inline into its callers. The promises, whatever the system: one
+// call is one system read or write; a read never delivers more than asked;
+// the end of input is a count of 0; failures come back as run-time error
+// numbers, never as signals or exceptions.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/standard_handles.h"
 
 struct read_outcome {
     std::uint32_t count = 0; // bytes delivered; 0 is the end of input

@@ -1,7 +1,7 @@
 // The end of the process, the same on every system: the C++ run-time's exit,
 // which destroys the programs' globals and then ends the process with the
 // status (on Windows by ExitProcess).
-#include "platform/platform.h"
+#include "platform/process_exit.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "failure/program_stops.h"
-#include "platform/platform.h"
+#include "platform/process_start.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "failure/run_time_error.h"
-#include "platform/platform.h"
+#include "platform/storage_pages.h"
 
 namespace {
 

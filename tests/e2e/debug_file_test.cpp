@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "expected_output.h"
-#include "platform/platform.h"
+#include "platform/mapped_files.h"
 #include "run_program.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #   the platform room, a header of a system's folder;
 # - each room of runtime/ includes only rooms below it in `room_order`, and
 #   every room is in that order;
-# - the platform room's own headers beside platform.h are seen only where they
-#   serve: the console calls by the console room, the error translation by
-#   the platform room itself;
+# - each header of the platform room (one concern each) is seen only by the
+#   rooms that `seam_<header>` names for it, besides the platform room itself,
+#   and every such header has its list;
 # - machine instructions (asm statements) stand only in the platform room and
 #   in matrix/'s product kernels (matrix_product_<kernel>.cpp).
 # - a program's dialogue file (in matrix/ or array/, its name capitalised, as
@@ -29,9 +29,23 @@ set(compiler_headers emmintrin.h immintrin.h)
 # The rooms of runtime/ from the top down (docs/architecture.md).
 set(room_order exceptions start storage failure callers backtrace console real_text numbers base
     platform)
-# Headers of the platform room and the only rooms besides platform that may include them.
-set(console_calls_rooms console)
-set(system_error_rooms "")
+# The headers of the platform room, each with the only rooms besides platform
+# that may include it.
+set(seam_standard_handles console failure)
+set(seam_console_calls console)
+set(seam_system_error "")
+set(seam_process_start start)
+set(seam_process_exit failure)
+set(seam_trap_state failure exceptions)
+set(seam_trap_handler failure)
+set(seam_fp_control start failure)
+set(seam_call_stack callers)
+set(seam_frame_chain callers failure)
+set(seam_path_length backtrace)
+set(seam_loaded_images backtrace)
+set(seam_mapped_files backtrace)
+set(seam_storage_pages storage)
+set(seam_numeric_locale "") # read by Ormelin's number format alone
 # What a program's dialogue file may include of the run-time layer.
 set(program_face start/program_face.h exceptions/exception_layer.h)
 
@@ -90,13 +104,18 @@ foreach(source IN LISTS sources)
             if(NOT target_room STREQUAL room)
                 list(APPEND room_edges "${room}>${target_room}")
             endif()
-            if(header STREQUAL "platform/console_calls.h"
-               AND NOT room IN_LIST console_calls_rooms AND NOT room STREQUAL "platform")
-                list(APPEND faults "${source}: only the console room includes \"${header}\"")
-            endif()
-            if(header STREQUAL "platform/system_error.h"
-               AND NOT room IN_LIST system_error_rooms AND NOT room STREQUAL "platform")
-                list(APPEND faults "${source}: only the platform room includes \"${header}\"")
+            if(header MATCHES "^platform/([a-z_0-9]+)\\.h$" AND NOT room STREQUAL "platform")
+                set(seam "seam_${CMAKE_MATCH_1}")
+                if(NOT DEFINED ${seam})
+                    list(APPEND faults "${source}: \"${header}\" has no rooms in ${seam}")
+                elseif(NOT room IN_LIST ${seam})
+                    list(JOIN ${seam} ", " rooms)
+                    if(rooms STREQUAL "")
+                        set(rooms "none")
+                    endif()
+                    list(APPEND faults
+                         "${source}: only these rooms include \"${header}\": ${rooms}")
+                endif()
             endif()
         endif()
     endforeach()

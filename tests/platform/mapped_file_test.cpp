@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/mapped_files.h"
 
 namespace {
 

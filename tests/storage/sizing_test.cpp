@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/storage_pages.h"
 #include "storage/dynamic_array.h"
 #include "storage/storage.h"
 

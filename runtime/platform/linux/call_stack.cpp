@@ -1,6 +1,7 @@
 // The call stack on Linux: the unwinder of the C++ run-time, which follows
 // the images' call-frame information (.eh_frame).
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/frame_chain.h"
 
 #include <unwind.h>
 

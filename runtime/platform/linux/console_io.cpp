@@ -1,5 +1,6 @@
 // The standard handles on Linux: file descriptors 0, 1 and 2.
-#include "platform/platform.h"
+#include "platform/process_start.h"
+#include "platform/standard_handles.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // Floating-point traps on Linux: the kernel delivers them as SIGFPE, with
 // the machine state of the faulting instruction in the signal's context.
-#include "platform/platform.h"
+#include "platform/trap_handler.h"
 
 #include <csignal>
 #include <ucontext.h>

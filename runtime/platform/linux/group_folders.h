@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/path_length.h"
 
 struct group_folder {
     bool found = false;

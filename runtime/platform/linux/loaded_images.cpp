@@ -1,7 +1,9 @@
 // Loaded images and mapped files on Linux: the loader's list of loaded
 // objects (dl_iterate_phdr), the running program's file (/proc/self/exe) and
 // read-only private mappings.
-#include "platform/platform.h"
+#include "platform/loaded_images.h"
+#include "platform/mapped_files.h"
+#include "platform/path_length.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The user's numeric locale on Linux: LC_ALL, LC_NUMERIC and LANG choose the
 // category, as for setlocale(LC_NUMERIC, ""), but the process's own locale
 // is left alone.
-#include "platform/platform.h"
+#include "platform/numeric_locale.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -3,7 +3,7 @@
 // /proc/self/pagemap; the capacity from sysinfo, or from the commit
 // accounting of /proc/meminfo when overcommit is strict, and from the
 // process's memory control groups.
-#include "platform/platform.h"
+#include "platform/storage_pages.h"
 
 #include <fcntl.h>
 #include <malloc.h>

@@ -1,6 +1,7 @@
 // The call stack on Windows: the system's unwinder, which follows the
 // images' unwind data (.pdata and .xdata).
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/frame_chain.h"
 
 #include <windows.h>
 

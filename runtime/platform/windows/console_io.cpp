@@ -1,7 +1,8 @@
 // The standard handles on Windows: GetStdHandle, ReadFile and WriteFile.
 // The frame installs no console control handler: Ctrl+C and Ctrl+Break take
 // Windows' default action.
-#include "platform/platform.h"
+#include "platform/process_start.h"
+#include "platform/standard_handles.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // the faulting instruction had called it, and continues: the installed
 // handler then runs on the faulting thread's own stack and leaves by an
 // exception through the faulting routine.
-#include "platform/platform.h"
+#include "platform/trap_handler.h"
 
 #include <windows.h>
 

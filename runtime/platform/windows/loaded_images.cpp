@@ -1,7 +1,9 @@
 // Loaded images and mapped files on Windows: the loader's module that holds
 // an address, and read-only views of files. Paths are UTF-8 with "/" between
 // folders, which the system takes as it takes "\".
-#include "platform/platform.h"
+#include "platform/loaded_images.h"
+#include "platform/mapped_files.h"
+#include "platform/path_length.h"
 
 #include <windows.h>
 

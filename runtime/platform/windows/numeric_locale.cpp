@@ -1,6 +1,6 @@
 // The user's numeric locale on Windows: the separators of the user's default
 // locale.
-#include "platform/platform.h"
+#include "platform/numeric_locale.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Storage pages on Windows: committed virtual memory, zero-filled by the
 // system; the commit limit (physical memory and page files) bounds it.
-#include "platform/platform.h"
+#include "platform/storage_pages.h"
 
 #include <windows.h>
 

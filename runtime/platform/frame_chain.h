@@ -1,0 +1,13 @@
+// The chain of frame pointers, which the caller walk follows without the
+// unwinder. Each system's folder implements it (call_stack.cpp).
+#pragma once
+
+#include <cstdint>
+
+// A routine's frame is the address 16 bytes below its canonical frame
+// address: the slot where its prologue saved the caller's frame pointer,
+// with its return address above it (where the frame pointer points on
+// Linux). Returns the frame of the routine that called the one whose frame
+// is `frame`, or 0 when that saved frame pointer is empty (the main
+// routine's, called by call_main_routine).
+std::uintptr_t calling_frame(std::uintptr_t frame);

@@ -1,0 +1,34 @@
+// Storage straight from the system, what it costs, and how much the process
+// could ever be given. Each system's folder implements it
+// (storage_pages.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// `bytes` of fresh zero-filled storage straight from the system, untouched
+// until used (a multiple of the page size is best); null when it cannot be had.
+void* obtain_zeroed_pages(std::size_t bytes);
+// Gives back storage of obtain_zeroed_pages, with the same byte count.
+void release_pages(void* storage, std::size_t bytes);
+
+// The granule in which obtain_zeroed_pages hands out storage: smaller
+// requests are cheaper from the heap.
+std::size_t storage_page_size();
+
+// True when the system tells that no page of these `bytes` of storage of
+// obtain_zeroed_pages was ever touched, so that they still hold zeros;
+// false when one was, or when the system cannot tell.
+bool pages_never_touched(const void* storage, std::size_t bytes);
+
+// The most storage this process could ever be given: the machine's physical
+// memory and swap together, or less where the system commits strictly or
+// where a control group limits the process (what its limits still allow).
+// Read afresh at each call.
+std::uint64_t storage_capacity();
+
+// What a request of `bytes` really takes from the system: from
+// obtain_zeroed_pages whole pages; from the heap (calloc) the block with its
+// header.
+std::uint64_t zeroed_pages_cost(std::uint64_t bytes);
+std::uint64_t heap_block_cost(std::uint64_t bytes);

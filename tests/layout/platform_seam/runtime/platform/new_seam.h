@@ -1,0 +1,2 @@
+// A seam that the check gives no rooms.
+#pragma once

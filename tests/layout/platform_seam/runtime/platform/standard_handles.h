@@ -1,0 +1,2 @@
+// A seam with its rooms.
+#pragma once

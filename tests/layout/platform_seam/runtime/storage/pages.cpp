@@ -1,0 +1,2 @@
+// A room outside the seam's rooms.
+#include "platform/standard_handles.h"

@@ -1,5 +1,5 @@
-// Ormelin's number format: the decimal separator of the user's locale, which
-// its element field writes in the exponent form.
+// Ormelin's number format: the separators of the user's locale, which its
+// element field uses.
 #pragma once
 
 // The first character of the locale's decimal separator: "." when it cannot
@@ -7,9 +7,13 @@
 // written). Read once at start-up and never changed.
 extern char decimal_separator;
 
-// Reads the decimal separator of the numeric category that the environment
-// selects, without changing the process's locale: Ormelin's own module
-// initialisation, which initialise_modules runs after the exception layer's.
-// The thousands separator that the locale gives with it is kept nowhere: no
-// element field holds one.
+// The first character of the locale's thousands separator, under the same
+// rule with "," in its place. No field ever holds one as a separator; a
+// negative field made only of zeros, signs, exponent marks and the two
+// separators loses its "-".
+extern char thousands_separator;
+
+// Reads both separators of the numeric category that the environment selects,
+// without changing the process's locale: Ormelin's own module initialisation,
+// which initialise_modules runs after the exception layer's.
 void read_number_format();

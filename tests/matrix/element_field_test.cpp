@@ -59,6 +59,30 @@ TEST(ElementField, ExponentFormTakesTheDecimalSeparator)
     decimal_separator = '.';
 }
 
+// The "-" goes when everything after it is a zero mark, the separators
+// included, whatever the locale makes them.
+TEST(ElementField, MinusGoesBeforeZeroMarksAndTheSeparators)
+{
+    struct separators_case {
+        char decimal, thousands;
+        double value;
+        const char* field;
+    };
+    const separators_case cases[] = {
+        {'.', ',', -0.4, " 0"},         {'.', ',', -1.0, "-1"},   {'.', '1', -1.0, " 1"},
+        {'.', '1', -11.0, "11"},        {'.', '1', -12.0, "-12"}, {'1', ',', -1e300, "-110E+300"},
+        {'1', '3', -1e300, "110E+300"}, {'.', 'E', -0.4, " 0"},   {'.', '+', -1.0, "-1"},
+    };
+    for (const separators_case& c : cases) {
+        decimal_separator = c.decimal;
+        thousands_separator = c.thousands;
+        EXPECT_EQ(format_element_field(c.value).view(), c.field)
+            << c.value << " with '" << c.decimal << "' and '" << c.thousands << "'";
+    }
+    decimal_separator = '.';
+    thousands_separator = ',';
+}
+
 TEST(ElementField, LongestWholeNumberIsWrittenWhole)
 {
     decimal_separator = '.';

@@ -7,20 +7,35 @@
 
 namespace {
 
-// The separator follows the environment's LC_NUMERIC; an unknown locale, or
-// one whose separator is not one ASCII byte, falls back to ".".
-TEST(NumberFormat, ReadsTheLocalesDecimalSeparatorOrFallsBack)
+// The separators follow the environment's LC_NUMERIC; an unknown locale, or
+// one whose separator is empty or not one ASCII byte, falls back to "." and
+// "," (the C locale has no thousands separator).
+TEST(NumberFormat, ReadsTheLocalesSeparatorsOrFallsBack)
 {
-    decimal_separator = ',';
-    setenv("LC_ALL", "C", 1);
-    read_number_format();
-    EXPECT_EQ(decimal_separator, '.');
-
-    decimal_separator = ',';
-    setenv("LC_ALL", "no_SUCH.locale", 1);
-    read_number_format();
-    EXPECT_EQ(decimal_separator, '.');
+    for (const char* locale : {"C", "no_SUCH.locale"}) {
+        decimal_separator = ',';
+        thousands_separator = 'x';
+        setenv("LC_ALL", locale, 1);
+        read_number_format();
+        EXPECT_EQ(decimal_separator, '.') << locale;
+        EXPECT_EQ(thousands_separator, ',') << locale;
+    }
     unsetenv("LC_ALL");
+}
+
+// A locale whose thousands separator is one ASCII byte gives it ("." in
+// de_DE, beside its decimal comma), compiled into the build tree.
+TEST(NumberFormat, ReadsAnAsciiThousandsSeparator)
+{
+    setenv("LOCPATH", LOCALE_PATH, 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    read_number_format();
+    EXPECT_EQ(decimal_separator, ',');
+    EXPECT_EQ(thousands_separator, '.');
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+    decimal_separator = '.';
+    thousands_separator = ',';
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 # The unit tests of the platform-free rooms and of Ormelin's parts, built for
-# Linux (tests/) and for Windows (tests/windows/).
+# Linux (tests/) and for Windows (tests/platform/windows/).
 set(portable_unit_tests
     ${CMAKE_CURRENT_LIST_DIR}/numbers/decimal_to_binary_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/powers_of_five_test.cpp

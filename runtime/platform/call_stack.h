@@ -12,5 +12,10 @@
 using stack_visitor = bool (*)(std::uintptr_t address, std::uintptr_t frame_address,
                                void* argument);
 
-// Visits the frames of the calling thread, its own frame first.
+// The most frames a walk visits, on every system: a stack whose unwind
+// information leads round in a circle still ends.
+inline constexpr int max_walked_frames = 1024;
+
+// Visits the frames of the calling thread from the innermost outwards, at most
+// max_walked_frames of them.
 void walk_call_stack(stack_visitor visit, void* argument);

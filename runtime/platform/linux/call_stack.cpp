@@ -10,14 +10,15 @@ namespace {
 struct stack_walk {
     stack_visitor visit;
     void* argument;
+    int frames = 0;
 };
 
 _Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* argument)
 {
-    const auto& walk = *static_cast<const stack_walk*>(argument);
+    auto& walk = *static_cast<stack_walk*>(argument);
     int before_instruction = 0;
     const std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
-    if (address == 0) return _URC_END_OF_STACK;
+    if (address == 0 || walk.frames++ == max_walked_frames) return _URC_END_OF_STACK;
     return walk.visit(address, _Unwind_GetCFA(context), walk.argument) ? _URC_NO_REASON
                                                                        : _URC_END_OF_STACK;
 }

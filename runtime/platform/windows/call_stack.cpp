@@ -33,7 +33,7 @@ void walk_call_stack(stack_visitor visit, void* argument)
 {
     CONTEXT context{};
     RtlCaptureContext(&context);
-    for (int frames = 0; frames < 1024 && context.Rip != 0; ++frames) {
+    for (int frames = 0; frames < max_walked_frames && context.Rip != 0; ++frames) {
         const std::uintptr_t address = trap_site_of(static_cast<std::uintptr_t>(context.Rip));
         const DWORD64 stack_pointer = context.Rsp;
         unwind_frame(context);

@@ -1,5 +1,5 @@
 // The console's read and write on Windows: calls of ReadFile and WriteFile,
-// out of line in console_io.cpp. A read that gets no bytes from a console
+// out of line in console_calls.cpp. A read that gets no bytes from a console
 // first gives a Ctrl+C's default action its moment (console_read.h).
 #pragma once
 

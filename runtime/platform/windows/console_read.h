@@ -1,5 +1,5 @@
 // One read of a standard handle on Windows, on the system calls it is given:
-// console_io.cpp gives it ReadFile and its neighbours, the tests their own.
+// console_calls.cpp gives it ReadFile and its neighbours, the tests their own.
 #pragma once
 
 #include <cstdint>

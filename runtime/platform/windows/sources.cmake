@@ -1,6 +1,7 @@
 # The Windows x64 platform room.
 set(platform_sources
     platform/windows/console_io.cpp
+    platform/windows/console_calls.cpp
     platform/windows/fp_traps.cpp
     platform/windows/fp_trap_entry.S
     platform/windows/call_stack.cpp

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "numbers/exact_decimal_to_binary.h"
 #include "platform/fp_control.h"
 
 namespace {
@@ -119,6 +120,12 @@ TEST_F(DecimalToBinary, TellingCases)
     for (const telling_case& c : telling_cases) {
         SCOPED_TRACE(decimal_text(c.significand, c.exponent) + (c.negative ? " negative" : ""));
         EXPECT_EQ(converted(c.significand, c.exponent, c.negative), c.bits);
+        // The exact way alone, on the cases of its domain.
+        if (c.significand != 0 && c.exponent >= -342 && c.exponent <= 308) {
+            const std::uint64_t sign = c.negative ? negative_zero : 0;
+            EXPECT_EQ(exact_decimal_to_binary(c.significand, c.exponent) | sign, c.bits)
+                << "the exact way";
+        }
     }
 }
 
@@ -137,7 +144,10 @@ TEST_F(DecimalToBinary, RunsWithFloatingPointTrapsEnabled)
         EXPECT_EQ(results[i], telling_cases[i].bits);
 }
 
-// Compares with the oracle; stops reporting after a few mismatches.
+// Compares with the oracle; stops reporting after a few mismatches. The exact
+// way alone is checked too, on every value of its domain, though the
+// conversion reaches it only for the few that the approximations leave
+// undecided.
 class oracle_check {
   public:
     void operator()(std::uint64_t significand, std::int32_t exponent)
@@ -151,6 +161,12 @@ class oracle_check {
         const std::uint64_t negated = converted(significand, exponent, true);
         if (negated != (expected | negative_zero) && ++mismatches_ <= 10)
             ADD_FAILURE() << "-" << decimal_text(significand, exponent) << ": sign not applied";
+        if (significand != 0 && exponent >= -342 && exponent <= 308) {
+            const std::uint64_t exact = exact_decimal_to_binary(significand, exponent);
+            if (exact != expected && ++mismatches_ <= 10)
+                ADD_FAILURE() << decimal_text(significand, exponent) << ": exact way gives 0x"
+                              << std::hex << exact << ", expected 0x" << expected;
+        }
     }
 
   private:

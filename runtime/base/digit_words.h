@@ -1,93 +1,18 @@
-// Decimal digits eight to a 64-bit word, the first byte in the low byte:
-// loading a token's bytes into a word without reading past it, telling the
-// digits from other bytes, and turning eight digits into their value and a
-// value into eight digits.
+// Decimal digits eight to a 64-bit word, the first byte in the low byte, for
+// the writers of numbers: a value turned into eight digits, and an integer
+// into its digits.
 #pragma once
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "base/powers_of_ten_64.h"
-
-// The value of a digit byte, 0 to 9; any other byte gives more than 9.
-constexpr unsigned decimal_digit_value(char c)
-{
-    return static_cast<unsigned char>(c - '0');
-}
-
-// Eight '0' bytes. XOR with it turns digit bytes into their values 0 to 9.
+// Eight '0' bytes: added to eight digit values 0 to 9, their text.
 inline constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
-
-inline std::uint64_t load_word(const char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
 
 inline void store_word(char* out, std::uint64_t word)
 {
     std::memcpy(out, &word, 8);
-}
-
-// The 1 to 7 bytes from p to end, zeros above them, from two overlapping
-// loads that stay inside them.
-inline std::uint64_t load_short(const char* p, const char* end)
-{
-    const auto n = static_cast<unsigned>(end - p);
-    std::uint64_t bytes;
-    if (n >= 4) {
-        std::uint32_t first, second;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&second, end - 4, 4);
-        bytes = first | (std::uint64_t{second} << (8 * (n - 4)));
-    } else if (n >= 2) {
-        std::uint16_t first, second;
-        std::memcpy(&first, p, 2);
-        std::memcpy(&second, end - 2, 2);
-        bytes = first | (std::uint64_t{second} << (8 * (n - 2)));
-    } else {
-        bytes = static_cast<unsigned char>(*p);
-    }
-    return bytes;
-}
-
-// The bytes from p to end (at most 8), zeros above them, read as the eight
-// bytes that end at `end`, which must all be readable.
-inline std::uint64_t load_tail(const char* p, const char* end)
-{
-    const auto shift = static_cast<unsigned>(8 * (8 - (end - p))); // 0 to 64, by eights
-    return (load_word(end - 8) >> (shift / 2)) >> (shift / 2);
-}
-
-// For v, a word XORed with eight_zero_digits: the high bit of every byte that
-// was not a digit, zero when all eight were. Digits are then 0 to 9 and every
-// other byte above 9, whose high bit is set by itself or after adding 0x76; a
-// carry out of a byte only marks bytes after it, so the lowest bit set is
-// always that of the first non-digit.
-constexpr std::uint64_t non_digit_bits(std::uint64_t v)
-{
-    return ((v + 0x7676767676767676u) | v) & 0x8080808080808080u;
-}
-
-// The value of eight digit values (bytes 0 to 9), the first the most
-// significant: pairs, then groups of four, then all eight, combined in place;
-// no partial sum reaches the next lane.
-constexpr std::uint64_t eight_digit_value(std::uint64_t v)
-{
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-}
-
-// The value of the first n (0 to 8) digit values of v: moved to the top of
-// the word under zeros, in two shifts so that n = 0 needs no branch.
-constexpr std::uint64_t leading_digit_value(std::uint64_t v, unsigned n)
-{
-    const unsigned shift = 32 - 4 * n;
-    return eight_digit_value((v << shift) << shift);
 }
 
 // The eight decimal digit values (0 to 9) of v < 10^8, the first in the low

@@ -1,6 +1,6 @@
 #include "numbers/integer_token.h"
 
-#include "base/digit_words.h"
+#include "numbers/decimal_digit.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 //
 // The calls are made as the programs make them on Linux x86-64, by the
 // system call instruction in the loop itself. Through the C library's
-// wrappers each call would be followed by a return, and on this machine the
-// first return after a system call costs about 85 ns: a floor made that way
-// lies about 100 ms above what the programs pay for the same calls. With
-// IO_REPLAY_LIBRARY_CALLS set it makes them that way, for comparison.
+// wrappers each call would be followed by a return, and the first return
+// after a system call can be slow (by processor and kernel; about 12 ns on
+// the machine the benchmarks last ran on): a floor made that way would lie
+// above what the programs pay for the same calls by that much a call. With
+// IO_REPLAY_LIBRARY_CALLS set it makes them that way, for comparison
+// (bench_end_to_end's lib_replay_ms).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,10 @@
 // The console's read and write on Linux x86-64, inline: the system call
 // instruction stands in the caller itself. On kernels that guard the return
 // stack against speculation, the first return after a system call is slow
-// (about 85 ns measured here, a sixth of a whole write to /dev/null), and a
-// write per write statement makes it the programs' commonest cost; inline,
-// there is no such return. Included through platform/console_calls.h by the
+// (how slow depends on the processor and the kernel: about 12 ns, a twentieth
+// of a 256-byte write to /dev/null, on the machine the benchmarks last ran
+// on), and a write per write statement pays it every time; inline, there is
+// no such return. Included through platform/console_calls.h by the
 // console room, whose header the programs include, so it includes no
 // operating-system header: the call numbers are checked against
 // the system's own in console_calls.cpp.

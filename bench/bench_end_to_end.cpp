@@ -1,17 +1,26 @@
 // Whole-process runs beside their floor: Ormelin with two 1024 by 1024
 // matrices and Vestaro with 10^6 elements, read from a file, standard output
-// to /dev/null. The floor is io_replay making the same run's reads (of 256
-// bytes) and writes (one per write statement, the same byte counts) and
-// nothing else; the calls are recorded once, by tracing a run of the program.
+// to /dev/null. The floor has two parts: io_replay making the same run's reads
+// (of 256 bytes) and writes (one per write statement, the same byte counts)
+// and nothing else, the calls recorded once by tracing a run of the program;
+// and the same job's computing done the plain competent way in memory
+// (plain_jobs.h: std::from_chars, OpenBLAS, std::to_chars), checked against
+// the output of that traced run.
 //
-// Each iteration runs the program and then the replay; the iteration's time is
-// the program's wall time. Reported beside it: the replay's wall time, the
-// ratio of the two (the goal's measure), the same for the replay making its
-// calls through the C library (lib_replay_ms, lib_ratio), which pays a slow
-// return after each call that the programs do not, the program's CPU time in its own
-// code (user) and in the kernel (system), and its peak resident size. The
-// inputs are written to files first, so that this process stays small: a
-// child's peak resident size counts what it inherited before it started.
+// Each iteration runs the program, the replay, the replay through the C
+// library and the computing part, in turn, so that all meet the same state of
+// the machine; the iteration's time is the program's wall time. Reported
+// beside it: the replay's wall time (replay_ms), the computing part's
+// (compute_ms), their sum (floor_ms) and the program's time over it (ratio,
+// the goal's measure), the program's time over the replay's alone
+// (replay_ratio), the replay making its calls through the C library
+// (lib_replay_ms, lib_ratio), which pays a slow return after each call that
+// the programs do not, the program's CPU time in its own code (user) and in
+// the kernel (system), and its peak resident size. The computing part runs in
+// a child of this process of its own, which loads OpenBLAS, reads the input
+// into memory, and then alone is timed. This process stays small (the inputs
+// are written to files, OpenBLAS is never loaded here): a child's peak
+// resident size counts what it inherited before it started.
 //
 // Five rounds by default (minimum, median, maximum); on a shared machine, pin
 // it:
@@ -21,12 +30,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -36,7 +47,12 @@
 
 #include "benchmark_rounds.h"
 #include "io_trace.h"
+#include "plain_jobs.h"
 #include "run_program.h"
+
+#ifdef HAVE_OPENBLAS
+#include "openblas_rival.h"
+#endif
 
 namespace {
 
@@ -70,15 +86,17 @@ std::string array_file(int n)
     return path;
 }
 
-// Runs the program under ptrace on `input`, output to /dev/null, and keeps
-// every read of standard input and every write to standard output or error.
-std::vector<io_call_run> record_io(const std::string& program, const std::string& input)
+// Runs the program under ptrace on `input`, standard output to the file
+// `output` and standard error to /dev/null, and keeps every read of standard
+// input and every write to standard output or error.
+std::vector<io_call_run> record_io(const std::string& program, const std::string& input,
+                                   const std::string& output)
 {
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
         dup2(open(input.c_str(), O_RDONLY), 0);
-        dup2(open("/dev/null", O_WRONLY), 1);
+        dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open("/dev/null", O_WRONLY), 2);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
@@ -124,11 +142,12 @@ std::vector<io_call_run> record_io(const std::string& program, const std::string
     return runs;
 }
 
-// The trace of one run of `program` on `input`, in a file for io_replay.
-std::string trace_file(const std::string& program, const std::string& input, long& reads,
-                       long& writes)
+// The trace of one run of `program` on `input`, in a file for io_replay; its
+// output in the file `output`.
+std::string trace_file(const std::string& program, const std::string& input,
+                       const std::string& output, long& reads, long& writes)
 {
-    const std::vector<io_call_run> runs = record_io(program, input);
+    const std::vector<io_call_run> runs = record_io(program, input, output);
     reads = writes = 0;
     for (const io_call_run& run : runs) (run.is_write ? writes : reads) += run.repetitions;
     const std::string path = input + ".io_trace";
@@ -136,6 +155,79 @@ std::string trace_file(const std::string& program, const std::string& input, lon
     std::fwrite(runs.data(), sizeof(io_call_run), runs.size(), file);
     std::fclose(file);
     return path;
+}
+
+// Runs `work` in a child process and returns what it wrote back: a plain
+// structure, sent through a pipe. The child leaves by _exit, past this
+// process's destructors and the benchmark library's state.
+template <class Report, class Work> Report in_child(Work work)
+{
+    int channel[2];
+    if (pipe(channel) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        close(channel[0]);
+        const Report report = work();
+        const bool sent = write(channel[1], &report, sizeof report) == sizeof report;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    Report report{};
+    const bool received = read(channel[0], &report, sizeof report) == sizeof report;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a child of the benchmark failed");
+    return report;
+}
+
+template <std::size_t size> void copy_text(char (&to)[size], const std::string& text)
+{
+    std::snprintf(to, size, "%s", text.c_str());
+}
+
+std::string file_text(const std::string& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, got);
+    std::fclose(file);
+    return text;
+}
+
+// The computing part of a run, done in a child: `job` on the bytes of the
+// file `input`, checked against the program's output in the file `output`.
+struct plain_job_report {
+    double seconds;
+    std::uint64_t output_bytes;
+    char failure[400];
+};
+
+using plain_job = plain_job_result (*)(std::string_view input, std::string_view program_output);
+
+plain_job_report run_plain_job(plain_job job, const std::string& input, const std::string& output)
+{
+    return in_child<plain_job_report>([&] {
+        plain_job_report report{};
+#ifdef HAVE_OPENBLAS
+        if (!load_openblas()) {
+            copy_text(report.failure, std::string("cannot load OpenBLAS: ") + dlerror());
+            return report;
+        }
+#endif
+        const std::string input_text = file_text(input);
+        const std::string program_output = file_text(output);
+        const plain_job_result result = job(input_text, program_output);
+        report.seconds = result.seconds;
+        report.output_bytes = result.output_bytes;
+        copy_text(report.failure, result.failure);
+        return report;
+    });
 }
 
 double wall_seconds(const std::string& program, const run_options& options, run_result& result)
@@ -146,13 +238,13 @@ double wall_seconds(const std::string& program, const run_options& options, run_
     return wall.count();
 }
 
-void run_beside_replay(benchmark::State& state, const std::string& program,
-                       const std::string& input)
+void run_beside_floor(benchmark::State& state, const std::string& program, const std::string& input,
+                      plain_job job)
 {
     // Traced once per program, not once per repetition: the trace takes longer
     // than the runs.
     struct recorded {
-        std::string path;
+        std::string path, output;
         long reads = 0, writes = 0;
     };
     static std::vector<std::pair<std::string, recorded>> traces;
@@ -160,7 +252,8 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
                               [&](const auto& entry) { return entry.first == program; });
     if (known == traces.end()) {
         recorded trace;
-        trace.path = trace_file(program, input, trace.reads, trace.writes);
+        trace.output = input + ".output";
+        trace.path = trace_file(program, input, trace.output, trace.reads, trace.writes);
         traces.emplace_back(program, trace);
         known = traces.end() - 1;
     }
@@ -169,7 +262,8 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
     run_options options;
     options.input_path = input.c_str();
     options.output = output_kind::dev_null;
-    double program_total = 0, replay_total = 0, library_replay_total = 0, user = 0, system = 0;
+    double program_total = 0, replay_total = 0, library_replay_total = 0, compute_total = 0;
+    double user = 0, system = 0;
     long peak = 0;
     for (auto _ : state) {
         run_result r, replay;
@@ -179,9 +273,12 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
         run_result library_replay;
         const double library_replay_wall = wall_seconds(IO_REPLAY_PATH, options, library_replay);
         unsetenv("IO_REPLAY_LIBRARY_CALLS");
+        const plain_job_report compute = run_plain_job(job, input, known->second.output);
         state.SetIterationTime(program_wall);
         if (r.exit_status != 0 || replay.exit_status != 0 || library_replay.exit_status != 0)
             state.SkipWithError("a run failed");
+        if (compute.failure[0] != '\0') state.SkipWithError(compute.failure);
+        compute_total += compute.seconds;
         program_total += program_wall;
         replay_total += replay_wall;
         library_replay_total += library_replay_wall;
@@ -191,7 +288,10 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["replay_ms"] = 1e3 * replay_total / runs;
-    state.counters["ratio"] = program_total / replay_total;
+    state.counters["compute_ms"] = 1e3 * compute_total / runs;
+    state.counters["floor_ms"] = 1e3 * (replay_total + compute_total) / runs;
+    state.counters["ratio"] = program_total / (replay_total + compute_total);
+    state.counters["replay_ratio"] = program_total / replay_total;
     state.counters["lib_replay_ms"] = 1e3 * library_replay_total / runs;
     state.counters["lib_ratio"] = program_total / library_replay_total;
     state.counters["user_s"] = user / runs;
@@ -204,13 +304,13 @@ void run_beside_replay(benchmark::State& state, const std::string& program,
 void ormelin_1024(benchmark::State& state)
 {
     static const std::string input = matrices_file(1024);
-    run_beside_replay(state, ORMELIN_PATH, input);
+    run_beside_floor(state, ORMELIN_PATH, input, ormelin_plain_job);
 }
 
 void vestaro_1e6(benchmark::State& state)
 {
     static const std::string input = array_file(1000000);
-    run_beside_replay(state, VESTARO_PATH, input);
+    run_beside_floor(state, VESTARO_PATH, input, vestaro_plain_job);
 }
 
 } // namespace
@@ -230,5 +330,30 @@ BENCHMARK(vestaro_1e6)
 
 int main(int argc, char** argv)
 {
-    return run_benchmark_rounds(argc, argv, false);
+#ifdef HAVE_OPENBLAS
+    // The kernel that OpenBLAS picks here, from a child that loads it as the
+    // computing parts do.
+    struct openblas_probe {
+        int threads;
+        char core[64];
+        char failure[256];
+    };
+    const auto probe = in_child<openblas_probe>([] {
+        openblas_probe found{};
+        if (!load_openblas())
+            copy_text(found.failure, dlerror());
+        else {
+            found.threads = openblas.get_num_threads();
+            copy_text(found.core, openblas.corename());
+        }
+        return found;
+    });
+    if (probe.failure[0] != '\0') {
+        std::fprintf(stderr, "bench_end_to_end: cannot load %s: %s\n", OPENBLAS_PATH,
+                     probe.failure);
+        return 1;
+    }
+    add_openblas_context(probe.core, probe.threads);
+#endif
+    return run_benchmark_rounds(argc, argv, true);
 }

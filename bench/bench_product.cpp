@@ -24,8 +24,7 @@
 #include "benchmark_rounds.h"
 
 #ifdef HAVE_OPENBLAS
-#include <cblas.h>
-#include <dlfcn.h>
+#include "openblas_rival.h"
 #endif
 
 namespace {
@@ -139,34 +138,6 @@ BENCHMARK(BM_product_plain_loop)
     ->ComputeStatistics("max", round_maximum);
 
 #ifdef HAVE_OPENBLAS
-// OpenBLAS as a user gets it: loaded once main has removed the variables that
-// hold it to an older kernel, so that it picks its own kernel for this
-// processor when it loads.
-struct openblas_library {
-    decltype(&cblas_dgemm) dgemm = nullptr;
-    decltype(&openblas_get_corename) corename = nullptr;
-    decltype(&openblas_set_num_threads) set_num_threads = nullptr;
-    decltype(&openblas_get_num_threads) get_num_threads = nullptr;
-};
-openblas_library openblas;
-
-bool load_openblas()
-{
-    unsetenv("OPENBLAS_CORETYPE");
-    unsetenv("OPENBLAS_L2_SIZE");
-    void* library = dlopen(OPENBLAS_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return false;
-    openblas.dgemm = reinterpret_cast<decltype(&cblas_dgemm)>(dlsym(library, "cblas_dgemm"));
-    openblas.corename =
-        reinterpret_cast<decltype(&openblas_get_corename)>(dlsym(library, "openblas_get_corename"));
-    openblas.set_num_threads = reinterpret_cast<decltype(&openblas_set_num_threads)>(
-        dlsym(library, "openblas_set_num_threads"));
-    openblas.get_num_threads = reinterpret_cast<decltype(&openblas_get_num_threads)>(
-        dlsym(library, "openblas_get_num_threads"));
-    return openblas.dgemm && openblas.corename && openblas.set_num_threads &&
-           openblas.get_num_threads;
-}
-
 // One contiguous row-major block per matrix, OpenBLAS's own layout.
 std::vector<double> contiguous(const real_matrix& m, std::int32_t n)
 {
@@ -174,13 +145,6 @@ std::vector<double> contiguous(const real_matrix& m, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i)
         std::copy(m[i].data(), m[i].data() + n, block.data() + static_cast<std::size_t>(i) * n);
     return block;
-}
-
-void openblas_product(const std::vector<double>& a, const std::vector<double>& b,
-                      std::vector<double>& c, std::int32_t n)
-{
-    openblas.dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0, a.data(), n, b.data(),
-                   n, 0.0, c.data(), n);
 }
 
 // OpenBLAS's product next to ours: the two differ only by rounding (its kernel
@@ -203,7 +167,7 @@ void BM_product_openblas(benchmark::State& state)
     const std::vector<double> b = contiguous(random_matrix(n, 2), n);
     std::vector<double> c(a.size());
     for (auto _ : state) {
-        openblas_product(a, b, c, n);
+        openblas_product(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
     }
@@ -233,7 +197,7 @@ void BM_product_beside_openblas(benchmark::State& state)
         benchmark::DoNotOptimize(ours[0].data());
         benchmark::ClobberMemory();
         const auto middle = std::chrono::steady_clock::now();
-        openblas_product(a, b, c, n);
+        openblas_product(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
         const auto end = std::chrono::steady_clock::now();
@@ -274,9 +238,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_product: cannot load %s: %s\n", OPENBLAS_PATH, dlerror());
         return 1;
     }
-    openblas.set_num_threads(1);
-    benchmark::AddCustomContext("openblas_threads", std::to_string(openblas.get_num_threads()));
-    benchmark::AddCustomContext("openblas_core", openblas.corename());
+    add_openblas_context(openblas.corename(), openblas.get_num_threads());
 #endif
     benchmark::AddCustomContext("product_kernel", product_kernel_name(widest_product_kernel()));
     // The programs' floating-point control: overflow, invalid and zero divide trap.

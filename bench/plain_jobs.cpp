@@ -115,25 +115,27 @@ std::unique_ptr<double[]> read_matrix(const char*& at, const char* end, text_buf
     return m;
 }
 
-// The whole number that the program printed for C[i][j]: the j-th field of the
-// i-th line of its product.
-bool printed_element(std::string_view product, std::int32_t i, std::int32_t j, double& value)
+// The first element of the n by n block `c` whose whole number, as the
+// program printed it in `product` (its rows of fields), is not c's value
+// rounded; "" when every element agrees. OpenBLAS fuses and reorders: a few
+// units in the last place of the program's bits, which it rounds half away
+// from zero.
+std::string compare_product(const double* c, std::int32_t n, std::string_view product)
 {
-    std::size_t at = 0;
-    for (std::int32_t line = 0; line < i; ++line) {
-        at = product.find('\n', at);
-        if (at == std::string_view::npos) return false;
-        ++at;
+    const char* at = product.data();
+    const char* const end = product.data() + product.size();
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = 0; j < n; ++j) {
+            const double ours = c[static_cast<std::size_t>(i) * n + j];
+            double printed = 0;
+            if (!next_number(at, end, printed) ||
+                !(std::fabs(printed - ours) <= 0.5 + 1e-9 * std::fmax(1.0, std::fabs(ours))))
+                return " OpenBLAS's C[" + std::to_string(i) + "][" + std::to_string(j) + "] is " +
+                       std::to_string(ours) + " beside the program's printed " +
+                       std::to_string(printed);
+        }
     }
-    for (std::int32_t field = 0; field <= j; ++field) {
-        at = product.find_first_not_of(' ', at);
-        if (at == std::string_view::npos) return false;
-        const std::from_chars_result result =
-            std::from_chars(product.data() + at, product.data() + product.size(), value);
-        if (result.ec != std::errc()) return false;
-        at = static_cast<std::size_t>(result.ptr - product.data());
-    }
-    return true;
+    return "";
 }
 #endif
 
@@ -181,20 +183,7 @@ plain_job_result ormelin_plain_job(std::string_view input, std::string_view prog
     job.seconds = seconds_since(start);
 
     job.failure = compare_sizes(job.output_bytes, program_output.size(), 0.01);
-    const std::string_view product = after_last(program_output, "Matrice\r\n");
-    const std::int32_t samples[][2] = {
-        {0, 0}, {0, n - 1}, {n / 2, n / 3}, {n - 1, 0}, {n - 1, n - 1}};
-    for (const auto& [i, j] : samples) {
-        const double ours = c[static_cast<std::size_t>(i) * n + j];
-        double printed = 0;
-        // OpenBLAS fuses and reorders: a few units in the last place of the
-        // program's bits, which it rounds half away from zero.
-        if (!printed_element(product, i, j, printed) ||
-            !(std::fabs(printed - ours) <= 0.5 + 1e-9 * std::fmax(1.0, std::fabs(ours))))
-            job.failure += " OpenBLAS's C[" + std::to_string(i) + "][" + std::to_string(j) +
-                           "] is " + std::to_string(ours) + " beside the program's printed " +
-                           std::to_string(printed) + ";";
-    }
+    job.failure += compare_product(c.get(), n, after_last(program_output, "Matrice\r\n"));
 #else
     (void)input;
     (void)program_output;

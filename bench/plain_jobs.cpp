@@ -72,13 +72,14 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The bytes formatted against the program's output.
-std::string compare_sizes(std::size_t ours, std::size_t program, double tolerance)
+// The bytes formatted against the program's output: "" when the program wrote
+// from `fewest` to `most` bytes more.
+std::string compare_sizes(std::size_t ours, std::size_t program, double fewest, double most)
 {
-    const double difference = std::fabs(static_cast<double>(ours) - static_cast<double>(program));
-    if (difference <= tolerance * static_cast<double>(program)) return "";
+    const double more = static_cast<double>(program) - static_cast<double>(ours);
+    if (more >= fewest && more <= most) return "";
     return "formatted " + std::to_string(ours) + " bytes, the program wrote " +
-           std::to_string(program);
+           std::to_string(program) + "; ";
 }
 
 // The text after the last `mark` in `text`, or an empty view.
@@ -182,7 +183,8 @@ plain_job_result ormelin_plain_job(std::string_view input, std::string_view prog
     job.output_bytes = out.total();
     job.seconds = seconds_since(start);
 
-    job.failure = compare_sizes(job.output_bytes, program_output.size(), 0.01);
+    const double one_percent = 0.01 * static_cast<double>(program_output.size());
+    job.failure = compare_sizes(job.output_bytes, program_output.size(), -one_percent, one_percent);
     job.failure += compare_product(c.get(), n, after_last(program_output, "Matrice\r\n"));
 #else
     (void)input;
@@ -235,7 +237,11 @@ plain_job_result vestaro_plain_job(std::string_view input, std::string_view prog
     job.seconds = seconds_since(start);
 
     if (!valid) job.failure = "an element is not a number; ";
-    job.failure += compare_sizes(job.output_bytes, program_output.size(), 0.05);
+    // Each real of the program is 24 characters; ours is 1 shorter without
+    // the blank before a value without sign, and 1 more with an exponent of
+    // two digits, not three.
+    job.failure += compare_sizes(job.output_bytes, program_output.size(), 0,
+                                 2.0 * (static_cast<double>(count) + 1));
     const std::string_view printed_text = after_last(program_output, "Moyenne = ");
     const std::size_t digits = printed_text.find_first_not_of(' ');
     double printed = 0;

@@ -30,6 +30,7 @@ plain_job_result ormelin_plain_job(std::string_view input, std::string_view prog
 // each written back and their average (the sum in index order over the count)
 // in scientific form with 16 digits. Checked after the timing: the average
 // against the one the program printed, to the bit, and the bytes formatted
-// within 5 % of the program's output (its default form is one character wider
-// for values without a sign and writes a three-digit exponent).
+// against the program's output: its 24-character default form is up to two
+// characters longer (a blank before a value without sign, a three-digit
+// exponent).
 plain_job_result vestaro_plain_job(std::string_view input, std::string_view program_output);

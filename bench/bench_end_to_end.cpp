@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -56,10 +57,23 @@
 
 namespace {
 
+// This run's own folder for the inputs, the traces and the traced runs'
+// output, so that runs of the benchmark side by side keep apart; removed at
+// the end.
+const std::string& scratch_folder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/bench_end_to_end.XXXXXX";
+        if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+        return std::string(name);
+    }();
+    return folder;
+}
+
 // Two n by n matrices of short decimals.
 std::string matrices_file(int n)
 {
-    const std::string path = "/tmp/bench_end_to_end_matrices_" + std::to_string(n);
+    const std::string path = scratch_folder() + "/matrices_" + std::to_string(n);
     std::FILE* file = std::fopen(path.c_str(), "w");
     std::mt19937 random(1);
     std::uniform_real_distribution<double> value(-10, 10);
@@ -75,7 +89,7 @@ std::string matrices_file(int n)
 // n elements of 17 significant digits.
 std::string array_file(int n)
 {
-    const std::string path = "/tmp/bench_end_to_end_array_" + std::to_string(n);
+    const std::string path = scratch_folder() + "/array_" + std::to_string(n);
     std::FILE* file = std::fopen(path.c_str(), "w");
     std::mt19937 random(2);
     std::uniform_real_distribution<double> value(-1e6, 1e6);
@@ -355,5 +369,7 @@ int main(int argc, char** argv)
     }
     add_openblas_context(probe.core, probe.threads);
 #endif
-    return run_benchmark_rounds(argc, argv, true);
+    const int status = run_benchmark_rounds(argc, argv, true);
+    std::filesystem::remove_all(scratch_folder());
+    return status;
 }

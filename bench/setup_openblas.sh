@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs Debian's OpenBLAS, the rival that bench_product measures the matrix
-# product against. Nothing but that benchmark links it.
+# product against and that bench_end_to_end's floor multiplies with. Nothing
+# but these two benchmarks loads it.
 set -euo pipefail
 
 if dpkg-query -W -f='${Status}' libopenblas-dev 2>/dev/null | grep -q 'install ok installed'; then

@@ -9,6 +9,8 @@
 // so a table of rows in zeroed storage holds empty rows as it comes: sizing
 // writes no row that is to stay empty, and its pages stay untouched.
 static_assert(std::is_standard_layout_v<real_sequence>);
+// A row is an entry of 16 bytes in its matrix's table (storage_fits).
+static_assert(sizeof(real_sequence) == 16);
 
 bool storage_fits(std::int32_t length, std::uint64_t capacity)
 {
@@ -23,20 +25,29 @@ bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacit
         storage_cost(static_cast<std::uint64_t>(rows) * sizeof(real_sequence));
     if (table > capacity) return false;
     if (columns <= 0) return true;
-    const std::uint64_t row = storage_cost(static_cast<std::uint64_t>(columns) * sizeof(double));
-    // rows × row could pass 64 bits; the quotient cannot.
-    return row <= (capacity - table) / static_cast<std::uint64_t>(rows);
+    const std::uint64_t room = capacity - table;
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(columns) * sizeof(double);
+    // rows × a row could pass 64 bits; the quotient cannot.
+    const std::uint64_t room_a_row = room / static_cast<std::uint64_t>(rows);
+    if (!rows_storage_shared(row_bytes)) return storage_cost(row_bytes) <= room_a_row;
+    // One block for all the rows: within the room, so its size is in 64 bits.
+    return row_bytes <= room_a_row &&
+           storage_cost(row_bytes * static_cast<std::uint64_t>(rows)) <= room;
 }
 
 namespace {
 
 // A row of a fresh table (empty) given `length` > 0 elements, or 201 for a
-// negative length; the matrix has checked the whole against the machine's
-// capacity.
-__attribute__((noinline)) void size_row(real_sequence& row, std::int32_t length)
+// negative length: at `shared` in the matrix's block of rows, or, without
+// one, storage of its own (203 here when it cannot be had). The matrix has
+// checked the whole against the machine's capacity.
+__attribute__((noinline)) void size_row(real_sequence& row, std::int32_t length, double* shared)
 {
     if (length < 0) stop_with_error(201, RETURN_ADDRESS(), CALLER_FRAME());
-    row.obtain(length);
+    if (shared != nullptr)
+        row.share(shared, length);
+    else
+        row.obtain(length);
 }
 
 } // namespace
@@ -61,5 +72,8 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     matrix.obtain(rows);
     if (columns == 0) return;
     // A negative column count stops at row 0, reported inside this routine.
-    for (std::int32_t i = 0; i < rows; ++i) size_row(matrix[i], columns);
+    double* const block = columns > 0 ? matrix.obtain_row_block(columns) : nullptr;
+    for (std::int32_t i = 0; i < rows; ++i)
+        size_row(matrix[i], columns,
+                 block == nullptr ? nullptr : block + static_cast<std::size_t>(columns) * i);
 }

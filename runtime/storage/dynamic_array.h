@@ -1,5 +1,6 @@
 // Sequences of reals and matrices of reals held as sequences of rows, each
-// row in storage of its own. They are given their sizes by set_length.
+// row its own sequence, whose elements may lie in one block that the matrix
+// holds for all its rows. They are given their sizes by set_length.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@ template <class T> class dynamic_array {
     dynamic_array& operator=(const dynamic_array&) = delete;
     dynamic_array(dynamic_array&& other) noexcept
         : elements_(std::exchange(other.elements_, nullptr)),
-          length_(std::exchange(other.length_, 0))
+          length_(std::exchange(other.length_, 0)), shared_(std::exchange(other.shared_, false)),
+          rows_(std::exchange(other.rows_, {}))
     {
     }
     dynamic_array& operator=(dynamic_array&& other) noexcept
@@ -25,6 +27,8 @@ template <class T> class dynamic_array {
             release();
             elements_ = std::exchange(other.elements_, nullptr);
             length_ = std::exchange(other.length_, 0);
+            shared_ = std::exchange(other.shared_, false);
+            rows_ = std::exchange(other.rows_, {});
         }
         return *this;
     }
@@ -44,15 +48,49 @@ template <class T> class dynamic_array {
         length_ = length;
     }
 
-    // Empties the sequence and gives its storage back.
+    // Gives the empty sequence `length` > 0 elements at `elements`, a part of
+    // the storage that its matrix holds for all its rows: releasing the
+    // sequence gives nothing back, the matrix gives back the whole.
+    void share(T* elements, std::int32_t length)
+    {
+        elements_ = elements;
+        length_ = length;
+        shared_ = true;
+    }
+
+    // For a matrix of rows fresh from set_length: one block of zeroed storage
+    // for all its rows of `columns` elements each, row i at columns × i, when
+    // rows of that size are served so (rows_storage_shared) and the system
+    // gives it; null otherwise, and the rows are then obtained one by one.
+    auto* obtain_row_block(std::int32_t columns) requires holds_rows
+    {
+        using element = typename T::value_type;
+        const std::size_t row_bytes = static_cast<std::size_t>(columns) * sizeof(element);
+        if (rows_storage_shared(row_bytes)) {
+            rows_.bytes = row_bytes * static_cast<std::size_t>(length_);
+            rows_.start = try_obtain_rows_storage(rows_.bytes);
+            if (rows_.start == nullptr) rows_.bytes = 0;
+        }
+        return static_cast<element*>(rows_.start);
+    }
+
+    // Empties the sequence and gives its storage back: a matrix's rows each,
+    // then the block they share, then the table of rows.
     void release()
     {
         if (elements_ == nullptr) return;
         if constexpr (!std::is_trivially_destructible_v<T>) destroy_elements();
-        release_storage(elements_, length_, sizeof(T));
+        if constexpr (holds_rows) {
+            if (rows_.start != nullptr) release_rows_storage(rows_.start, rows_.bytes);
+            rows_ = {};
+        }
+        if (!shared_) release_storage(elements_, length_, sizeof(T));
         elements_ = nullptr;
         length_ = 0;
+        shared_ = false;
     }
+
+    using value_type = T;
 
   private:
     // The elements from the last, skipping stretches of storage never
@@ -71,8 +109,19 @@ template <class T> class dynamic_array {
         }
     }
 
+    // A matrix: a sequence of sequences, which may share one block of rows.
+    static constexpr bool holds_rows = requires { typename T::value_type; };
+    struct row_block {
+        void* start = nullptr;
+        std::size_t bytes = 0;
+    };
+    struct no_row_block {};
+
     T* elements_ = nullptr;
     std::int32_t length_ = 0;
+    // The elements are a part of the storage of the matrix this is a row of.
+    bool shared_ = false;
+    [[no_unique_address]] std::conditional_t<holds_rows, row_block, no_row_block> rows_;
 };
 
 using real_sequence = dynamic_array<double>;

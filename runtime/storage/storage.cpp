@@ -21,12 +21,16 @@ bool from_pages(std::size_t bytes)
 // A block with its share of the page tables that map it once it is touched:
 // an 8-byte entry a page (x86-64's tables), which the system takes from the
 // process's memory too (a memory group counts them). Rounded up, in
-// proportion to the bytes for a heap block that shares its page.
+// proportion to the bytes for a heap block that shares its page; whole
+// pages and the rest apart, so that no product passes 64 bits.
 std::uint64_t with_page_tables(std::uint64_t block)
 {
     const std::uint64_t page = storage_page_size();
-    return block + (block * 8 + page - 1) / page;
+    return block + block / page * 8 + (block % page * 8 + page - 1) / page;
 }
+
+// Beyond this no cost is computed: no machine holds it.
+constexpr std::uint64_t largest_costed = std::uint64_t{1} << 63;
 
 } // namespace
 
@@ -41,7 +45,23 @@ __attribute__((noinline)) void* obtain_storage(std::int32_t count, std::size_t e
 
 std::uint64_t storage_cost(std::uint64_t bytes)
 {
+    if (bytes >= largest_costed) return UINT64_MAX;
     return with_page_tables(from_pages(bytes) ? zeroed_pages_cost(bytes) : heap_block_cost(bytes));
+}
+
+bool rows_storage_shared(std::size_t row_bytes)
+{
+    return from_pages(row_bytes);
+}
+
+void* try_obtain_rows_storage(std::size_t bytes)
+{
+    return obtain_zeroed_pages(bytes);
+}
+
+void release_rows_storage(void* storage, std::size_t bytes)
+{
+    release_pages(storage, bytes);
 }
 
 void release_storage(void* storage, std::int32_t count, std::size_t element_size)

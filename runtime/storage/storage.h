@@ -14,8 +14,24 @@ void* obtain_storage(std::int32_t count, std::size_t element_size);
 
 // What obtain_storage of `bytes` in all really takes from the system: the
 // whole pages of fresh storage, or the heap's block with its header; and the
-// page tables' entries that map them.
+// page tables' entries that map them. UINT64_MAX from 2^63 bytes up, which
+// no machine holds.
 std::uint64_t storage_cost(std::uint64_t bytes);
+
+// Whether a matrix's rows of `row_bytes` each are served from one block for
+// all of them: rows that would each be fresh pages of their own (a page or
+// more). One block is one mapping to make, fault in and give back, and it
+// costs the rows' bytes in whole pages once (storage_cost of them all).
+// Smaller rows come from the heap one by one.
+bool rows_storage_shared(std::size_t row_bytes);
+
+// `bytes` of fresh zero pages for the rows of a matrix, untouched until
+// used; null, with nothing reported, when the system refuses them: the rows
+// are then obtained one by one, and 203 comes at the row that cannot be had.
+void* try_obtain_rows_storage(std::size_t bytes);
+
+// Gives back storage of try_obtain_rows_storage, with the same byte count.
+void release_rows_storage(void* storage, std::size_t bytes);
 
 // Gives back storage of obtain_storage, with the same count and size.
 void release_storage(void* storage, std::int32_t count, std::size_t element_size);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/storage_pages.h"
 #include "storage/dynamic_array.h"
@@ -53,8 +54,12 @@ TEST(StorageCapacity, WholeSequenceOrMatrixAgainstTheMachine)
         {100, 10, 1620 + 100 * 97 - 1, false},
         {10000000, 1, ten_million_rows, true},
         {10000000, 1, ten_million_rows - 1, false},
-        {1000, 1000, 16416 + 1000 * 8208, true}, // 8000 bytes a row in two pages
-        {1000, 1000, 16416 + 1000 * 8208 - 1, false},
+        // Rows of a page or more in one block: 8 000 000 bytes in 1954 pages
+        // with their entries, not two pages a row.
+        {1000, 1000, 16416 + 8003584 + 15632, true},
+        {1000, 1000, 16416 + 8003584 + 15632 - 1, false},
+        {1024, 512, 16416 + 1024 * 4104, true}, // whole pages: the same either way
+        {1024, 512, 16416 + 1024 * 4104 - 1, false},
         {100000, 100000, 64 * gib, false}, // 80 GB
         {100000, 10000, 64 * gib, true},
         {1000000000, 0, 16 * gib, true}, // the table of rows alone
@@ -62,6 +67,11 @@ TEST(StorageCapacity, WholeSequenceOrMatrixAgainstTheMachine)
         {100, -1, 1620, true}, // negative columns: the table only
         {100, -1, 1619, false},
         {INT32_MAX, INT32_MAX, UINT64_MAX, false},
+        // A block just within 64 bits, whose cost is not.
+        {INT32_MAX, (1 << 30) - 2, UINT64_MAX, false},
+        // A block of 2^62 - 2^31 bytes, its entries 2^53 - 2^22 bytes.
+        {INT32_MAX, 1 << 28, 4620693249957298176, true},
+        {INT32_MAX, 1 << 28, 4620693249957298175, false},
         {0, INT32_MAX, 0, true},
         {-1, 5, 0, true},
     };
@@ -98,6 +108,41 @@ TEST(Sizing, TouchesNoStorageOfAPageOrMore)
     matrix.release();
     sequence.release();
     EXPECT_EQ(matrix.length(), 0);
+}
+
+// A matrix's rows of a page or more lie one after another in one block of
+// fresh zero pages, which sizing leaves untouched and the matrix's release
+// gives back whole: once it is unmapped the system tells that none of its
+// pages is there.
+TEST(Sizing, RowsOfAPageOrMoreShareOneBlockGivenBackAtOnce)
+{
+    constexpr std::int32_t rows = 300, columns = 1000;
+    real_matrix matrix;
+    set_length(matrix, rows, columns);
+    double* const block = matrix[0].data();
+    const std::size_t block_bytes = std::size_t{rows} * columns * sizeof(double);
+    EXPECT_TRUE(pages_never_touched(block, block_bytes));
+    for (std::int32_t i = 0; i < rows; ++i) {
+        ASSERT_EQ(matrix[i].data(), block + std::size_t{columns} * i) << i;
+        ASSERT_EQ(matrix[i].length(), columns);
+        // Each row's ends are its own: the previous row's last element,
+        // written, is not this row's first.
+        EXPECT_EQ(matrix[i][0], 0.0);
+        EXPECT_EQ(matrix[i][columns - 1], 0.0);
+        matrix[i][columns - 1] = i + 1;
+    }
+    for (std::int32_t i = 0; i < rows; ++i) EXPECT_EQ(matrix[i][columns - 1], i + 1);
+    EXPECT_FALSE(pages_never_touched(block, block_bytes));
+    // A row emptied alone gives back nothing: its storage is the matrix's.
+    matrix[0].release();
+    EXPECT_FALSE(pages_never_touched(block, columns * sizeof(double)));
+
+    // Moved with the matrix, given back once by it.
+    real_matrix moved = std::move(matrix);
+    EXPECT_EQ(matrix.length(), 0);
+    EXPECT_EQ(moved[rows - 1][columns - 1], rows);
+    moved.release();
+    EXPECT_TRUE(pages_never_touched(block, block_bytes));
 }
 
 // Working storage is had only when what it takes fits the room: the heap's

@@ -11,6 +11,10 @@
 #include "storage/storage.h"
 
 template <class T> class dynamic_array {
+    // A matrix: a sequence of sequences, which may share one block of rows.
+    // Declared first, since a member's constraint below names it.
+    static constexpr bool holds_rows = requires { typename T::value_type; };
+
   public:
     dynamic_array() = default;
     dynamic_array(const dynamic_array&) = delete;
@@ -109,8 +113,6 @@ template <class T> class dynamic_array {
         }
     }
 
-    // A matrix: a sequence of sequences, which may share one block of rows.
-    static constexpr bool holds_rows = requires { typename T::value_type; };
     struct row_block {
         void* start = nullptr;
         std::size_t bytes = 0;

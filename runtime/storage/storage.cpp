@@ -86,8 +86,12 @@ std::uint64_t storage_room(std::uint64_t pending)
     return capacity > held ? capacity - held : 0;
 }
 
+// No machine holds 2^62 bytes: from there on the sums below could wrap.
+constexpr std::size_t max_working_bytes = std::size_t{1} << 62;
+
 std::uint64_t working_storage_cost(std::size_t bytes)
 {
+    if (bytes >= max_working_bytes) return UINT64_MAX;
     // The heap's block, with room to align the start; one of a page or more
     // may be mapped on its own, in whole pages.
     const std::uint64_t block = heap_block_cost(std::uint64_t{bytes} + working_storage_alignment);
@@ -96,7 +100,7 @@ std::uint64_t working_storage_cost(std::size_t bytes)
 
 void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room)
 {
-    if (working_storage_cost(bytes) > room) return nullptr;
+    if (bytes >= max_working_bytes || working_storage_cost(bytes) > room) return nullptr;
     // The start is moved up to the next boundary past the block's own start
     // (the heap's blocks are 16-byte aligned, so 16 to 64 bytes in), and the
     // block's address kept just below it.

@@ -171,6 +171,11 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
         std::memset(storage, 0xA5, c.bytes);
         release_working_storage(storage);
     }
+    // A size whose block would pass 64 bits costs everything and is refused.
+    for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 63, std::size_t{1} << 62}) {
+        EXPECT_EQ(working_storage_cost(bytes), UINT64_MAX) << bytes;
+        EXPECT_EQ(try_obtain_working_storage(bytes, UINT64_MAX), nullptr) << bytes;
+    }
 }
 
 // The room beside storage still to be touched, with the system's reserve

@@ -139,6 +139,8 @@ powers_of_five_product product_for(std::uint64_t significand, std::int32_t expon
 
 // The common case in few steps: a normal result that the first product
 // decides (the first branch of the careful version), everything else there.
+// This copy pays in whole runs of 17-digit input (docs/benchmarks.md), so it
+// stays beside the careful version that could do its work alone.
 bool convert_with_powers_of_five(std::uint64_t significand, std::int32_t exponent,
                                  std::uint64_t& bits)
 {

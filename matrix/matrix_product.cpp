@@ -39,11 +39,18 @@ struct kernel_shape {
 // Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
 // part of it in the L3 cache from one depth block to the next at n = 2048.
 constexpr kernel_shape sse2_shape{product_tile_sse2, product_tile_columns_sse2, 256, 96, 1024};
-constexpr kernel_shape avx_shape{product_tile_avx, product_tile_columns_avx, 256, 96, 1024};
-// Measured on AMD EPYC of family 26 (48 KiB L1, 1 MiB L2): the same blocks
-// are faster at n = 1024 and 2048 than depth 128 with its 32 KiB panel in L1.
-constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 256, 96,
-                                    1024};
+// Measured on AMD EPYC of family 26 (48 KiB L1, 1 MiB L2, 32 MiB L3 shared):
+// 512 deep, c is reread and rewritten half as often as at 256 deep; 48 rows
+// and 512 columns keep both packed blocks the size of 256 by 96 by 1024 (the
+// AVX-512 kernel's 192 KiB and 2 MiB). In turn with those blocks, medians
+// (min-max) of the speed-up, AVX-512 over 15 rounds with the machine loaded:
+// 1.04 (1.00-1.17) at n = 1024, 1.02 (0.98-1.06) at 2048, 1.02 (0.92-1.06) at
+// 4096, and 1 to 2 % in three shorter runs; AVX over 7 rounds (5 at 4096):
+// 1.02 (0.99-1.06), 1.04 (1.01-1.05), 1.02 (0.98-1.05). 512 by 96 by 1024,
+// its b block 4 MiB, was 2.5 % faster with AVX-512 on a quiet machine but 4 %
+// slower at 2048 and 4096 when other cores were busy.
+constexpr kernel_shape avx_shape{product_tile_avx, product_tile_columns_avx, 512, 48, 512};
+constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 512, 48, 512};
 
 constexpr bool fits_its_tiles(const kernel_shape& shape)
 {

@@ -1,7 +1,7 @@
 // The matrix product of two n by n matrices at n = 64, 256, 1024 and 2048 (the
 // plain loop up to 1024): ours (with the widest kernel, and with the AVX and
 // SSE2 ones), the plain loop that it replaces, and single-threaded OpenBLAS
-// when it is installed, alone and in turn with ours.
+// when it is installed, alone and in turn with ours (there up to 4096).
 //
 // Five rounds of every benchmark in random order by default (minimum, median,
 // maximum); on a shared machine, pin it to one core:
@@ -223,6 +223,7 @@ BENCHMARK(BM_product_beside_openblas)
     ->Arg(256)
     ->Arg(1024)
     ->Arg(2048)
+    ->Arg(4096)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", round_minimum)

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,11 +13,11 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "expected_output.h"
+#include "fifo_watcher.h"
 #include "platform/mapped_files.h"
 #include "run_program.h"
 
@@ -133,28 +132,14 @@ TEST_F(DebugFileBeside, OwnDebugFileNamesTheRoutines)
               exception_report(invalid_input, {ormelin_at("main", "LIGA = static_cast")}));
 }
 
-// The run would wait for ever on a FIFO opened for reading: a watcher opens
-// its writing end whenever a reader holds it, which ends such a wait and
-// shows that it happened.
+// The run would wait for ever on a FIFO opened for reading: the watcher ends
+// such a wait and shows that it happened.
 TEST_F(DebugFileBeside, FifoIsNotOpened)
 {
-    const fs::path fifo = folder / "Ormelin.debug";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done = false, opened = false;
-    std::thread watcher([&] {
-        while (!done) {
-            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                opened = true;
-                close(writer);
-            }
-            std::this_thread::yield();
-        }
-    });
+    fifo_watcher fifo((folder / "Ormelin.debug").string());
+    ASSERT_TRUE(fifo.made());
     const std::string text = report();
-    done = true;
-    watcher.join();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(fifo.stop());
     EXPECT_EQ(text, exception_report(invalid_input, {plain_line}));
 }
 

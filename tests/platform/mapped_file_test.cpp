@@ -2,7 +2,6 @@
 // larger than max_mapped_file_size.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,10 +9,10 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/mapped_files.h"
+#include "support/fifo_watcher.h"
 
 namespace {
 
@@ -56,30 +55,16 @@ TEST(MapFile, NoRegularNonEmptyFileGivesNothing)
     EXPECT_FALSE(map_file("/dev/zero", file));
 }
 
-// A FIFO without a writer: opening it for reading would wait for one. A
-// watcher opens its writing end whenever a reader holds it, which ends such
-// a wait and shows that it happened.
+// A FIFO without a writer, which a reader's open would wait for: the
+// watcher shows whether one was made.
 TEST(MapFile, FifoIsNeverOpened)
 {
     const temporary_folder folder;
-    const fs::path fifo = folder.path / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done = false, opened = false;
-    std::thread watcher([&] {
-        while (!done) {
-            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                opened = true;
-                close(writer);
-            }
-            std::this_thread::yield();
-        }
-    });
+    fifo_watcher fifo((folder.path / "fifo").string());
+    ASSERT_TRUE(fifo.made());
     mapped_file file;
-    EXPECT_FALSE(map_file(fifo.c_str(), file));
-    done = true;
-    watcher.join();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(map_file((folder.path / "fifo").c_str(), file));
+    EXPECT_FALSE(fifo.stop());
 }
 
 // Sparse files: nothing is read or written of their bytes.

@@ -193,11 +193,6 @@ TEST(OrmelinLocale, DecimalCommaLocaleShowsACommaInTheExponentForm)
     run_options options;
     options.locale = "fr_FR.UTF-8";
     options.locale_path = LOCALE_PATH;
-    // Under wine the first program started in a locale other than the last
-    // one's may read the user's separators before wine has written that
-    // locale's into the prefix's registry (a race with the prefix's own
-    // services): one run in this locale first, whatever it writes.
-    run_program(ormelin, one_by_one_input("1e150", "1e150"), options);
     const run_result r = run_program(ormelin, one_by_one_input("1e150", "1e150"), options);
     EXPECT_EQ(r.output, one_by_one_dialogue + lines({"Matrice", "1,0E+300   "}));
     EXPECT_EQ(r.exit_status, 0);

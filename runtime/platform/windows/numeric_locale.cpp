@@ -1,5 +1,7 @@
 // The user's numeric locale on Windows: the separators of the user's default
-// locale.
+// locale, its own ones (LOCALE_NOUSEROVERRIDE) as Linux's locales give them,
+// not the overrides in the user's registry, which wine rewrites at the start of
+// each program of another locale and another program may read half-written.
 #include "platform/numeric_locale.h"
 
 #include <windows.h>
@@ -11,7 +13,8 @@ namespace {
 bool first_byte(LCTYPE item, std::uint8_t& byte)
 {
     wchar_t text[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, text, 8) == 0) return false;
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item | LOCALE_NOUSEROVERRIDE, text, 8) == 0)
+        return false;
     const unsigned c = text[0];
     byte = c < 0x80 ? static_cast<std::uint8_t>(c) : 0;
     return true;

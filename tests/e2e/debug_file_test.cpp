@@ -105,7 +105,8 @@ class DebugFileBeside : public testing::Test {
     void SetUp() override
     {
         char name[] = "/tmp/debug_file_XXXXXX";
-        folder = mkdtemp(name);
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
         fs::copy_file(fs::path(STRIPPED_FOLDER) / "Ormelin", folder / "Ormelin");
     }
     void TearDown() override { fs::remove_all(folder); }

@@ -270,12 +270,12 @@ TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
     EXPECT_EQ(ending, 0) << "the matrices and smaller panels fit";
     EXPECT_EQ(run_in(small, 8 * mib), 0) << "the full panels fit";
     EXPECT_GT(run_in(small, refused), 0) << "the matrices do not fit";
-    run_in(small, 4 * mib);
-    run_in(large, 60 * mib);
+    EXPECT_GE(run_in(small, 4 * mib), 0);
+    EXPECT_GE(run_in(large, 60 * mib), 0);
     while (ends - refused > 16 * kib) {
         const std::uint64_t limit = (ends + refused) / 2;
         const int at_limit = run_in(small, limit);
-        ASSERT_NE(at_limit, -1);
+        ASSERT_GE(at_limit, 0);
         (at_limit == 0 ? ends : refused) = limit;
     }
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ struct temporary_folder {
     temporary_folder()
     {
         char name[] = "/tmp/mapped_file_XXXXXX";
-        path = mkdtemp(name);
+        if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary folder");
+        path = name;
     }
     ~temporary_folder() { fs::remove_all(path); }
 };

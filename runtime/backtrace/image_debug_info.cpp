@@ -1,5 +1,7 @@
 #include "backtrace/image_debug_info.h"
 
+#include <algorithm>
+
 #include "backtrace/debug_link.h"
 #include "backtrace/image_sections.h"
 #include "platform/loaded_images.h"
@@ -11,16 +13,6 @@ namespace {
 byte_span bytes_of(const mapped_file& file)
 {
     return {file.data, file.size};
-}
-
-// Whether two build ids are the same bytes.
-bool same_build_id(byte_span a, byte_span b)
-{
-    if (a.size() != b.size()) return false;
-    byte_cursor left(a), right(b);
-    while (!left.at_end())
-        if (left.read_u8() != right.read_u8()) return false;
-    return true;
 }
 
 // The separate debug file named by the image called `image_name`, looked up
@@ -40,7 +32,7 @@ bool map_linked_debug_file(const char* image_name, const debug_link& link, mappe
             continue;
         const bool other_build = !image_id.empty() &&
                                  read_image_build_id(bytes_of(file), file_id) &&
-                                 !same_build_id(image_id, file_id);
+                                 !std::ranges::equal(image_id, file_id);
         if (!other_build && debug_link_crc(bytes_of(file)) == link.crc &&
             read_image_debug_sections(bytes_of(file), sections, file_base) && sections.complete())
             return true;

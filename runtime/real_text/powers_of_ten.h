@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/big_unsigned.h"
+#include "base/powers_of_ten_64.h"
 
 struct power_of_ten {
     std::uint64_t c;
@@ -28,7 +29,7 @@ namespace power_of_ten_detail {
 using wide = big_unsigned<18>;
 
 // 10^18, the table's step, in one word.
-inline constexpr std::uint64_t step_factor = 1'000'000'000'000'000'000u;
+inline constexpr std::uint64_t step_factor = powers_of_ten_64[power_of_ten_step];
 
 // The row c × 2^ec from twice_c = floor(2 × exact / 2^ec), 2^64 <= twice_c <
 // 2^65, held as its bit 64 (set) and its low word: c is twice_c / 2 rounded
@@ -79,7 +80,6 @@ constexpr std::array<power_of_ten, power_of_ten_count> derive_table()
     constexpr int negative_rows = -power_of_ten_lowest / power_of_ten_step;
     constexpr int positive_rows = power_of_ten_highest / power_of_ten_step;
     static_assert(negative_rows + positive_rows == power_of_ten_count);
-    static_assert(power_of_ten_step == 18, "step_factor is 10^18");
     std::array<power_of_ten, power_of_ten_count> t{};
     wide power(1);
     for (int j = 1; j <= positive_rows; ++j) {

@@ -27,7 +27,7 @@ bool split_path(const char* path, namespace_path& out)
 {
     if (path[0] != '/') return false;
     out.ups = 0;
-    while (path[1] == '.' && path[2] == '.' && (path[3] == '/' || path[3] == 0)) {
+    while (path[0] == '/' && path[1] == '.' && path[2] == '.' && (path[3] == '/' || path[3] == 0)) {
         ++out.ups;
         path += 3;
     }

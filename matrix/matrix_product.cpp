@@ -321,7 +321,6 @@ bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& 
         return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, 0);
     // c's rows are fresh and untouched, and the product writes every one:
     // the panels may take only what the capacity holds beyond them.
-    const std::uint64_t c_rows = static_cast<std::uint64_t>(rows) *
-                                 storage_cost(static_cast<std::uint64_t>(columns) * sizeof(double));
-    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, storage_room(c_rows));
+    return multiply_matrices_with(kernel, a, b, c, rows, inner, columns,
+                                  storage_room(matrix_rows_cost(rows, columns)));
 }

@@ -35,6 +35,16 @@ bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacit
            storage_cost(row_bytes * static_cast<std::uint64_t>(rows)) <= room;
 }
 
+std::uint64_t matrix_rows_cost(std::int32_t rows, std::int32_t columns)
+{
+    if (rows <= 0 || columns <= 0) return 0;
+    // A sized matrix's rows are within 64 bits together.
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(columns) * sizeof(double);
+    if (rows_storage_shared(row_bytes))
+        return storage_cost(row_bytes * static_cast<std::uint64_t>(rows));
+    return storage_cost(row_bytes) * static_cast<std::uint64_t>(rows);
+}
+
 namespace {
 
 // A row of a fresh table (empty) given `length` > 0 elements, or 201 for a

@@ -144,3 +144,8 @@ void set_length(real_matrix& matrix, std::int32_t rows, std::int32_t columns);
 // set_length stops with 203 when storage_room(0) could not hold the whole.
 bool storage_fits(std::int32_t length, std::uint64_t capacity);
 bool storage_fits(std::int32_t rows, std::int32_t columns, std::uint64_t capacity);
+
+// What the rows of a matrix that set_length has sized to `rows` by `columns`
+// take, as its rule counts them: one block for all the rows where rows of
+// that size share one, else each row's block.
+std::uint64_t matrix_rows_cost(std::int32_t rows, std::int32_t columns);

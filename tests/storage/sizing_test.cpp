@@ -178,6 +178,19 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
     }
 }
 
+// A matrix's rows cost as the rule counts them: each row's block below a
+// page, one block for all of them from a page on.
+TEST(StorageCapacity, MatrixRowsCostAsTheRuleCountsThem)
+{
+    const std::uint64_t page = storage_page_size();
+    const std::int32_t small = 10, large = static_cast<std::int32_t>(page / sizeof(double)) + 1;
+    EXPECT_EQ(matrix_rows_cost(3, small), 3 * storage_cost(small * sizeof(double)));
+    EXPECT_EQ(matrix_rows_cost(3, large), storage_cost(3 * large * sizeof(double)));
+    EXPECT_LT(matrix_rows_cost(3, large), 3 * storage_cost(large * sizeof(double)));
+    EXPECT_EQ(matrix_rows_cost(0, large), 0u);
+    EXPECT_EQ(matrix_rows_cost(3, 0), 0u);
+}
+
 // The room beside storage still to be touched, with the system's reserve
 // held back, never wraps around.
 TEST(StorageRoom, NoneBesideMoreThanTheCapacity)

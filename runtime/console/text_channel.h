@@ -26,12 +26,8 @@ struct TextChannel {
 };
 
 // What end_write_line writes on every channel: CR LF.
-inline constexpr std::uint8_t line_end[3] = {13, 10, 0};
-inline constexpr std::uint8_t line_end_length = 2;
-// Every output channel is on a standard handle, console, file or pipe alike,
-// and writes its waiting bytes through at the end of each write statement;
-// an input channel never writes.
-inline constexpr bool write_through = true;
+inline constexpr std::uint8_t line_end[] = {13, 10};
+inline constexpr std::uint8_t line_end_length = sizeof line_end;
 
 // The five channels on the three standard handles; owned by text_channel.cpp.
 extern TextChannel standard_input;
@@ -109,16 +105,18 @@ inline void write_integer(TextChannel& channel, std::int32_t width, std::int64_t
     write_integer_in_full(channel, width, value);
 }
 
+// Every output channel is on a standard handle, console, file or pipe alike,
+// and writes its waiting bytes out at the end of each write statement; an
+// input channel never writes.
 inline void end_write(TextChannel& channel)
 {
-    if (write_through && channel.mode == channel_mode::output) write_out(channel);
+    if (channel.mode == channel_mode::output) write_out(channel);
 }
 
 inline void end_write_line(TextChannel& channel)
 {
-    // The line end is one or two bytes; two are copied.
-    if (fits_at_once(channel, 2)) [[likely]] {
-        std::memcpy(channel.buffer + channel.pos, line_end, 2);
+    if (fits_at_once(channel, line_end_length)) [[likely]] {
+        std::memcpy(channel.buffer + channel.pos, line_end, line_end_length);
         channel.pos += line_end_length;
         end_write(channel);
         return;

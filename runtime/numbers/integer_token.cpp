@@ -23,19 +23,6 @@ unsigned digit_value(char c)
     return digit_values.value[static_cast<unsigned char>(c)];
 }
 
-// Decimal digits only, 19 of them at most: below 10^19, so no overflow.
-bool decimal_value(const char* p, const char* end, std::uint64_t& value)
-{
-    std::uint64_t v = 0;
-    for (; p < end; ++p) {
-        const unsigned d = decimal_digit_value(*p);
-        if (d > 9) return false;
-        v = v * 10 + d;
-    }
-    value = v;
-    return true;
-}
-
 } // namespace
 
 // Sign, then an optional base prefix: "$", "x", "X", "0x", "0X" (16), "%" (2),
@@ -81,8 +68,9 @@ bool parse_integer(std::string_view token, std::int64_t& value)
 
     if (shift == 0) {
         // A 20th digit after the zeros, or any other byte, is invalid: the
-        // value would be at least 10^19, above both limits.
-        if (end - p > 19 || !decimal_value(p, end, v)) return false;
+        // value would be at least 10^19, above both limits. With 19 digits at
+        // most the value is below 10^19, so it does not wrap.
+        if (end - p > 19 || take_decimal_digits(p, end, v) != end) return false;
         if (v > (negative ? 9223372036854775808u : 9223372036854775807u)) return false;
     } else {
         // Up to 2^64 - 1: shifting must not push out a set bit.

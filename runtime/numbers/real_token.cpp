@@ -33,18 +33,6 @@ bool is_word(std::string_view rest, std::string_view word)
     return true;
 }
 
-// The run of digits from p, before end: m := m × 10^length + its value (m
-// wraps past 19 digits); returns where the run ends.
-const char* digit_run(const char* p, const char* const end, std::uint64_t& m)
-{
-    for (; p < end; ++p) {
-        const unsigned d = decimal_digit_value(*p);
-        if (d > 9) break;
-        m = m * 10 + d;
-    }
-    return p;
-}
-
 bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
 {
     return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
@@ -100,10 +88,10 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
 bool scan_unsigned(const char* const start, const char* const end, decimal_real& result)
 {
     std::uint64_t m = 0;
-    const char* const integer_end = digit_run(start, end, m);
+    const char* const integer_end = take_decimal_digits(start, end, m);
     // Without a point the fraction's run starts at a non-digit and is empty.
     const char* const fraction = integer_end + (integer_end < end && *integer_end == '.' ? 1 : 0);
-    const char* p = digit_run(fraction, end, m);
+    const char* p = take_decimal_digits(fraction, end, m);
     const char* const fraction_end = p;
     const auto fraction_digits = static_cast<std::int32_t>(fraction_end - fraction);
 

@@ -44,6 +44,7 @@ const integer_case integer_cases[] = {
     {"3.0", false, 0},
     {"1e2", false, 0},
     {"1_000", false, 0},
+    {"12:4", false, 0}, // ':' is the byte after '9'
     {"$", false, 0},
     {"0x", false, 0},
     {"+", false, 0},

@@ -66,6 +66,8 @@ const real_case real_cases[] = {
     {"-1e-99999999999999999999", true, negative_zero},
     {"000000000000000000000000000000000001", true, bits(1.0)},
     {"2,5", false, 0},
+    {"1:5", false, 0}, // ':' is the byte after '9'
+    {"2.:", false, 0},
     {"abc", false, 0},
     {"infinity", false, 0},
     {"1e", false, 0},

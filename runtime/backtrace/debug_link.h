@@ -11,16 +11,15 @@
 #include "backtrace/byte_cursor.h"
 
 // The contents of a .gnu_debuglink section: the debug file's name and the
-// CRC-32 of that file; and the image's GNU build id, when it has one.
+// CRC-32 of that file; and the image's GNU build id, when it has one. The name
+// and the id are views into the image's bytes, good while they are mapped.
 struct debug_link {
+    // A longer id is not taken for one; the linkers' own ids are 16 or 20 bytes.
     static constexpr std::size_t max_build_id = 64;
 
     std::string_view name;
     std::uint32_t crc = 0;
-    std::uint8_t build_id[max_build_id] = {};
-    std::size_t build_id_size = 0; // 0: none
-
-    byte_span build_id_bytes() const { return {build_id, build_id_size}; }
+    byte_span build_id; // empty: none
 };
 
 // The CRC-32 of .gnu_debuglink (ISO 3309 polynomial, reflected, as in zlib).

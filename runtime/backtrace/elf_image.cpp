@@ -120,13 +120,8 @@ bool read_elf_debug_link(byte_span file, debug_link& link)
         link = {};
         return false;
     }
-    // The image's build id, when a debug_link holds it.
     const byte_span id = build_id_in_note(build_id_note);
-    if (id.size() <= debug_link::max_build_id) {
-        byte_cursor bytes(id);
-        for (std::size_t i = 0; i < id.size(); ++i) link.build_id[i] = bytes.read_u8();
-        link.build_id_size = id.size();
-    }
+    if (id.size() <= debug_link::max_build_id) link.build_id = id;
     return true;
 }
 

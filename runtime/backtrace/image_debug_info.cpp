@@ -22,7 +22,7 @@ byte_span bytes_of(const mapped_file& file)
 bool map_linked_debug_file(const char* image_name, const debug_link& link, mapped_file& file,
                            debug_sections& sections)
 {
-    const byte_span image_id = link.build_id_bytes();
+    const byte_span image_id = link.build_id;
     for (int place = 0; place < debug_file_places; ++place) {
         char candidate[max_path_length];
         std::uint64_t file_base = 0;
@@ -66,7 +66,8 @@ void load_image(const loaded_image& object, image_record& record)
         record.usable = true;
         return;
     }
-    // The debug file is looked for beside the image's name.
+    // The debug file is looked for beside the image's name. The link's name
+    // and id are in the image's bytes: it stays mapped until the search ends.
     debug_link link;
     if (object.name != nullptr && read_image_debug_link(bytes_of(image), link))
         record.usable = map_linked_debug_file(object.name, link, record.file, record.sections);

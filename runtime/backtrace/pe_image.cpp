@@ -189,12 +189,8 @@ bool read_pe_debug_link(byte_span file, debug_link& link)
         link = {};
         return false;
     }
-    byte_span id;
-    if (read_pe_build_id(file, id)) {
-        byte_cursor bytes(id);
-        for (std::size_t i = 0; i < id.size(); ++i) link.build_id[i] = bytes.read_u8();
-        link.build_id_size = id.size();
-    }
+    // A CodeView id is 20 bytes, within max_build_id; none leaves it empty.
+    read_pe_build_id(file, link.build_id);
     return true;
 }
 

@@ -499,9 +499,33 @@ TEST(DebugLink, BuildIdFromTheNote)
         copy.set_size(note, kept);
         debug_link link;
         ASSERT_TRUE(read_elf_debug_link(copy.bytes, link));
-        const byte_span found = link.build_id_bytes();
+        const byte_span found = link.build_id;
         EXPECT_EQ(std::vector<std::uint8_t>(found.begin(), found.end()),
                   kept == section.sh_size ? id : std::vector<std::uint8_t>{});
+    }
+}
+
+// A note of a 64-byte id gives it with the link; one of 65 bytes gives none.
+TEST(DebugLink, BuildIdOf64BytesAtMost)
+{
+    const elf_copy original{read_file(fixtures + "/linked")};
+    const int note = original.find(".note.gnu.build-id");
+    ASSERT_GT(note, 0);
+    for (const std::uint32_t size : {64u, 65u}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> id(size, 0xA5);
+        const std::uint32_t words[3] = {4, size, 3}; // owner size, id size, NT_GNU_BUILD_ID
+        elf_copy copy = original;
+        copy.set_offset(note, copy.bytes.size());
+        copy.set_size(note, sizeof words + 4 + size);
+        const auto* header = reinterpret_cast<const std::uint8_t*>(words);
+        copy.bytes.insert(copy.bytes.end(), header, header + sizeof words);
+        copy.bytes.insert(copy.bytes.end(), {'G', 'N', 'U', 0});
+        copy.bytes.insert(copy.bytes.end(), id.begin(), id.end());
+        debug_link link;
+        ASSERT_TRUE(read_elf_debug_link(copy.bytes, link));
+        EXPECT_EQ(std::vector<std::uint8_t>(link.build_id.begin(), link.build_id.end()),
+                  size == 64 ? id : std::vector<std::uint8_t>{});
     }
 }
 
@@ -518,8 +542,7 @@ TEST(DebugLink, BuildIdOfTheDebugFile)
     debug_link link;
     const std::vector<std::uint8_t> image = read_file(fixtures + "/linked");
     ASSERT_TRUE(read_elf_debug_link(image, link));
-    const std::vector<std::uint8_t> image_id(link.build_id_bytes().begin(),
-                                             link.build_id_bytes().end());
+    const std::vector<std::uint8_t> image_id(link.build_id.begin(), link.build_id.end());
     ASSERT_EQ(image_id.size(), 20u);
     EXPECT_EQ(build_id("linked"), image_id);
     EXPECT_EQ(build_id("linked.debug"), image_id);

@@ -329,9 +329,11 @@ TEST(PeImage, BuildIdFromTheDebugDirectory)
         byte_span id;
         EXPECT_TRUE(read_image_build_id(file, id));
     }
+    // The link's id is a view into the file, which must outlive it.
+    const std::vector<std::uint8_t> linked_file = read_file(pe_fixtures + "/linked.exe");
     debug_link link;
-    ASSERT_TRUE(read_pe_debug_link(read_file(pe_fixtures + "/linked.exe"), link));
-    const byte_span linked = link.build_id_bytes();
+    ASSERT_TRUE(read_pe_debug_link(linked_file, link));
+    const byte_span linked = link.build_id;
     EXPECT_EQ(std::vector<std::uint8_t>(linked.begin(), linked.end()), fixture_build_id);
     EXPECT_EQ(pe_build_id(read_file(pe_fixtures + "/dwarf4.exe")), std::vector<std::uint8_t>{});
 }

@@ -275,7 +275,7 @@ void vestaro_between_calls(benchmark::State& state)
                                element_count * sizeof(double)) != 0;
         };
         if (differs(1) || differs(2) || differs(3)) {
-            state.SkipWithError("parse_real and std::from_chars differ on a token");
+            fail_benchmark(state, "parse_real and std::from_chars differ on a token");
             break;
         }
     }

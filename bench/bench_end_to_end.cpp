@@ -290,8 +290,8 @@ void run_beside_floor(benchmark::State& state, const std::string& program, const
         const plain_job_report compute = run_plain_job(job, input, known->second.output);
         state.SetIterationTime(program_wall);
         if (r.exit_status != 0 || replay.exit_status != 0 || library_replay.exit_status != 0)
-            state.SkipWithError("a run failed");
-        if (compute.failure[0] != '\0') state.SkipWithError(compute.failure);
+            fail_benchmark(state, "a run failed");
+        if (compute.failure[0] != '\0') fail_benchmark(state, compute.failure);
         compute_total += compute.seconds;
         program_total += program_wall;
         replay_total += replay_wall;

@@ -219,7 +219,7 @@ void product_ours(benchmark::State& state, product_kernel kernel)
     real_matrix c;
     set_length(c, n, n);
     for (auto _ : state) {
-        if (!multiply_matrices_with(kernel, a, b, c, n, n, n)) state.SkipWithError("failed");
+        if (!multiply_matrices_with(kernel, a, b, c, n, n, n)) fail_benchmark(state, "failed");
         benchmark::DoNotOptimize(c[0].data());
         benchmark::ClobberMemory();
     }
@@ -356,7 +356,7 @@ void BM_product_beside_openblas(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!multiply_matrices_with(kernel, a_rows, b_rows, ours, n, n, n))
-            state.SkipWithError("failed");
+            fail_benchmark(state, "failed");
         benchmark::DoNotOptimize(ours[0].data());
         benchmark::ClobberMemory();
         const auto middle = std::chrono::steady_clock::now();
@@ -372,7 +372,7 @@ void BM_product_beside_openblas(benchmark::State& state)
         peak_total += std::chrono::duration<double>(peak_end - end).count();
         state.SetIterationTime(ours_seconds);
     }
-    if (!openblas_agrees(c, ours, n)) state.SkipWithError("OpenBLAS's product differs from ours");
+    if (!openblas_agrees(c, ours, n)) fail_benchmark(state, "OpenBLAS's product differs from ours");
     const double iterations = static_cast<double>(state.iterations());
     state.counters["openblas_ms"] = 1e3 * openblas_total / iterations;
     state.counters["ratio"] = openblas_total / ours_total;

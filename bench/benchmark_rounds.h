@@ -1,7 +1,8 @@
 // The common main of the benchmarks that run in rounds: the processor among
 // the context lines, then five rounds of each benchmark, with only the
 // aggregates (min, median, max) reported; in random order when
-// `random_order`. Flags on the command line come after these and win.
+// `random_order`. Flags on the command line come after these and win. The
+// status is 1 when a benchmark failed.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,16 @@
 #include <vector>
 
 #include "processor_context.h"
+
+// Set when a benchmark's run or result check fails, so that the process ends
+// with status 1 and not only with the library's error line.
+inline bool a_benchmark_failed = false;
+
+inline void fail_benchmark(benchmark::State& state, const char* why)
+{
+    a_benchmark_failed = true;
+    state.SkipWithError(why);
+}
 
 // The fastest and the slowest round, beside the median:
 // ->ComputeStatistics("min", round_minimum)->ComputeStatistics("max", round_maximum).
@@ -37,5 +48,5 @@ inline int run_benchmark_rounds(int argc, char** argv, bool random_order)
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return a_benchmark_failed ? 1 : 0;
 }

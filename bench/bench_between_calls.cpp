@@ -55,6 +55,7 @@
 #include "real_text/real_text.h"
 
 #include "benchmark_rounds.h"
+#include "system_call.h"
 
 namespace {
 
@@ -120,16 +121,6 @@ const array_input& input()
         return made;
     }();
     return in;
-}
-
-long system_call(long number, long descriptor, const void* bytes, std::size_t count)
-{
-    long result;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "0"(number), "D"(descriptor), "S"(bytes), "d"(count)
-                 : "rcx", "r11", "memory");
-    return result;
 }
 
 enum class work { none, std_library, ours };

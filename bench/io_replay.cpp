@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "io_trace.h"
+#include "system_call.h"
 
 int main()
 {
@@ -51,13 +52,7 @@ int main()
             }
             const long number = run.is_write ? SYS_write : SYS_read;
             const long descriptor = run.is_write ? run.descriptor : 0;
-            long result;
-            asm volatile("syscall"
-                         : "=a"(result)
-                         : "0"(number), "D"(descriptor), "S"(buffer.data()),
-                           "d"(std::uint64_t{run.byte_count})
-                         : "rcx", "r11", "memory");
-            (void)result;
+            system_call(number, descriptor, buffer.data(), run.byte_count);
         }
     }
     return 0;

@@ -300,6 +300,6 @@ BENCHMARK(vestaro_between_calls)
 int main(int argc, char** argv)
 {
     // The programs' floating-point control: overflow, invalid and zero divide trap.
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     return run_benchmark_rounds(argc, argv, false);
 }

@@ -416,6 +416,6 @@ int main(int argc, char** argv)
 #endif
     benchmark::AddCustomContext("product_kernel", product_kernel_name(widest_product_kernel()));
     // The programs' floating-point control: overflow, invalid and zero divide trap.
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     return run_benchmark_rounds(argc, argv, true);
 }

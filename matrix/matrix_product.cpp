@@ -113,12 +113,6 @@ bool shrink(kernel_shape& shape)
     return true;
 }
 
-// The conditions raised since the flags were last cleared.
-std::uint32_t raised_conditions()
-{
-    return get_mxcsr() & fp_flags_all;
-}
-
 // Rows [first_row, first_row + row_count) of b, columns [first_column,
 // first_column + column_count), as panels of `width` columns: for each k the
 // panel's `width` values, the last column repeated past the block's end.
@@ -199,7 +193,7 @@ void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_pa
 // The blocked product, which stops early once a condition in `traps` is raised.
 void blocked_product(const kernel_shape& shape, const real_matrix& a, const real_matrix& b,
                      real_matrix& c, std::int32_t rows, std::int32_t inner, std::int32_t columns,
-                     double* packed_a, double* packed_b, std::uint32_t traps)
+                     double* packed_a, double* packed_b, fp_conditions traps)
 {
     const std::int32_t width = shape.columns;
     const std::int32_t block_rows = shape.block_rows;
@@ -287,21 +281,19 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     double* packed_a = static_cast<double*>(storage);
     double* packed_b = packed_a + a_bytes / sizeof(double);
 
-    // Every condition masked, its flag cleared; rounding and the rest kept.
-    const std::uint32_t caller_control = get_mxcsr();
-    const std::uint32_t traps = ~(caller_control >> mxcsr_mask_shift) & fp_flags_all;
-    set_mxcsr((caller_control | fp_flags_all << mxcsr_mask_shift) & ~fp_flags_all);
+    const saved_fp_control caller_control = mask_fp_traps();
+    const fp_conditions traps = trapped_conditions(caller_control);
 
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 
-    const std::uint32_t raised = raised_conditions();
+    const fp_conditions raised = raised_conditions();
     release_working_storage(storage);
     if (raised & traps) {
-        set_mxcsr(caller_control);
+        restore_fp_traps(caller_control, 0);
         return false;
     }
     // What the plain loop leaves: the masked conditions' flags that it raised.
-    set_mxcsr(caller_control | raised);
+    restore_fp_traps(caller_control, raised);
     return true;
 }
 

@@ -5,14 +5,14 @@
 #include "platform/fp_control.h"
 #include "platform/trap_handler.h"
 
-std::uint16_t fault_to_error_code(std::uint32_t conditions)
+std::uint16_t fault_to_error_code(fp_conditions conditions)
 {
-    if (conditions & fp_flag_invalid) return 207;
-    if (conditions & fp_flag_denormal) return 206;
-    if (conditions & fp_flag_zero_divide) return 208;
-    if (conditions & fp_flag_overflow) return 205;
-    if (conditions & fp_flag_underflow) return 206;
-    return 207; // precision
+    if (conditions & fp_invalid) return 207;
+    if (conditions & fp_denormal) return 206;
+    if (conditions & fp_zero_divide) return 208;
+    if (conditions & fp_overflow) return 205;
+    if (conditions & fp_underflow) return 206;
+    return 207; // inexact
 }
 
 namespace {
@@ -26,11 +26,7 @@ std::uint16_t integer_fault_code(trap_kind kind)
 
 [[noreturn]] void on_floating_point_trap(const trap_state& state)
 {
-    std::uint32_t conditions = 0;
-    if (state.has_fp_state) {
-        conditions |= state.mxcsr & ~(state.mxcsr >> mxcsr_mask_shift) & fp_flags_all;
-        conditions |= state.x87_status & ~state.x87_control & fp_flags_all;
-    }
+    const fp_conditions conditions = state.conditions;
 
     propagation_record& record = pending_exception;
     record = propagation_record{};
@@ -39,7 +35,7 @@ std::uint16_t integer_fault_code(trap_kind kind)
     record.fault = state;
     record.address = state.address;
 
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
 
     // The first address is the return into the routine that called the
     // faulting one. The faulting routine may be a leaf without a frame of its

@@ -1,30 +1,46 @@
-// The floating-point control of the processor: the SSE control and status
-// word (MXCSR) and the legacy x87 control word. The same on every system of
-// x86-64; its instructions are in platform/x86_64/fp_control.cpp, out of
-// line, so that no file outside the platform room holds one.
+// The processor's floating-point control, as a set of conditions: which of
+// them trap, which have been raised since their flags were last cleared. The
+// processor's own registers and their layouts are its folder's business
+// (platform/x86_64/).
 #pragma once
 
 #include <cstdint>
 
-// The programs' control: invalid operation, zero divide and overflow trap, the
-// other conditions are masked; rounding to nearest.
-inline constexpr std::uint32_t default_fp_control = 0x1900;
-inline constexpr std::uint16_t default_x87_control = 0x1332;
+// A set of floating-point conditions, one bit each.
+using fp_conditions = std::uint32_t;
+inline constexpr fp_conditions fp_invalid = 0x01;
+inline constexpr fp_conditions fp_denormal = 0x02;
+inline constexpr fp_conditions fp_zero_divide = 0x04;
+inline constexpr fp_conditions fp_overflow = 0x08;
+inline constexpr fp_conditions fp_underflow = 0x10;
+inline constexpr fp_conditions fp_inexact = 0x20;
+inline constexpr fp_conditions fp_all_conditions = 0x3F;
 
-// Sets MXCSR (clearing its status flags with it) and the x87 control word.
-void set_fp_control(std::uint32_t mxcsr, std::uint16_t x87_control);
-std::uint32_t get_mxcsr();
-// Sets MXCSR alone, the x87 state untouched.
-void set_mxcsr(std::uint32_t mxcsr);
+// The programs' control: invalid operation, zero divide and overflow trap,
+// the other conditions are masked.
+inline constexpr fp_conditions program_trapped_conditions =
+    fp_invalid | fp_zero_divide | fp_overflow;
 
-// MXCSR layout: status flags in bits 0-5, the matching masks in bits 7-12,
-// both in the order invalid, denormal, zero divide, overflow, underflow, precision.
-// The x87 status and control words use the same order in their bits 0-5.
-inline constexpr std::uint32_t fp_flag_invalid = 0x01;
-inline constexpr std::uint32_t fp_flag_denormal = 0x02;
-inline constexpr std::uint32_t fp_flag_zero_divide = 0x04;
-inline constexpr std::uint32_t fp_flag_overflow = 0x08;
-inline constexpr std::uint32_t fp_flag_underflow = 0x10;
-inline constexpr std::uint32_t fp_flag_precision = 0x20;
-inline constexpr std::uint32_t fp_flags_all = 0x3F;
-inline constexpr int mxcsr_mask_shift = 7;
+// Rounding to nearest, every flag cleared, and `trapped` the conditions that
+// trap; set_program_fp_control() gives the programs' own control.
+void set_fp_control(fp_conditions trapped);
+inline void set_program_fp_control()
+{
+    set_fp_control(program_trapped_conditions);
+}
+
+// The conditions that trap now.
+fp_conditions trapped_conditions();
+// The conditions whose flags are raised now.
+fp_conditions raised_conditions();
+
+// The control of a stretch of code that must not trap: mask_fp_traps masks
+// every condition and clears the flags, and answers the control it replaced;
+// restore_fp_traps puts that control back with the flags of `raised` set.
+struct saved_fp_control {
+    std::uint32_t word;
+};
+saved_fp_control mask_fp_traps();
+void restore_fp_traps(saved_fp_control saved, fp_conditions raised);
+// The conditions that trap under a saved control.
+fp_conditions trapped_conditions(saved_fp_control saved);

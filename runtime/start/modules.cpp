@@ -7,7 +7,7 @@
 
 void initialise_modules(void (*initialise_exception_layer)(), void (*initialise_program_module)())
 {
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     // The core layer: the standard channels and the I/O result.
     open_standard_channels();
     io_result = 0;

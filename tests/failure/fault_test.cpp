@@ -7,27 +7,28 @@
 #include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "platform/fp_control.h"
+#include "support/fp_state.h"
 
 namespace {
 
 TEST(FaultCodes, FirstConditionInTheFixedOrderDecides)
 {
     struct code_case {
-        std::uint32_t conditions;
+        fp_conditions conditions;
         std::uint16_t code;
     };
     const code_case cases[] = {
-        {fp_flag_invalid, 207},
-        {fp_flag_zero_divide, 208},
-        {fp_flag_overflow, 205},
-        {fp_flag_denormal, 206},
-        {fp_flag_underflow, 206},
-        {fp_flag_precision, 207},
-        {fp_flag_overflow | fp_flag_precision, 205},
-        {fp_flag_zero_divide | fp_flag_overflow, 208},
-        {fp_flag_denormal | fp_flag_zero_divide, 206},
-        {fp_flag_invalid | fp_flag_denormal | fp_flag_overflow, 207},
-        {fp_flag_underflow | fp_flag_precision, 206},
+        {fp_invalid, 207},
+        {fp_zero_divide, 208},
+        {fp_overflow, 205},
+        {fp_denormal, 206},
+        {fp_underflow, 206},
+        {fp_inexact, 207},
+        {fp_overflow | fp_inexact, 205},
+        {fp_zero_divide | fp_overflow, 208},
+        {fp_denormal | fp_zero_divide, 206},
+        {fp_invalid | fp_denormal | fp_overflow, 207},
+        {fp_underflow | fp_inexact, 206},
     };
     for (const code_case& c : cases) EXPECT_EQ(fault_to_error_code(c.conditions), c.code);
 }
@@ -62,16 +63,14 @@ template <class Operation> std::uint16_t trap_code(Operation operation)
     install_fault_handler();
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     std::uint16_t code = 0;
-    std::uint32_t control_after = 0;
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     try {
         operation();
     } catch (const failure_propagation&) {
         code = pending_exception.fault_code;
-        control_after = get_mxcsr();
-        EXPECT_EQ(control_after, default_fp_control);
+        EXPECT_EQ(current_fp_state(), program_fp_state);
     }
-    set_fp_control(0x1F80, 0x037F); // the masked defaults for the rest of the tests
+    set_fp_control(0); // every condition masked for the rest of the tests
     return code;
 }
 

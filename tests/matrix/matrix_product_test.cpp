@@ -23,11 +23,9 @@
 #include "matrix_product_kernels.h"
 #include "platform/fp_control.h"
 #include "storage/storage.h"
+#include "support/fp_state.h"
 
 namespace {
-
-constexpr std::uint32_t all_masked = 0x1F80;
-constexpr std::uint16_t x87_all_masked = 0x037F;
 
 // The plain loop as the program runs it. Its operation order is fixed by its
 // source; which operand each mulsd and addsd takes first is not, and decides
@@ -167,9 +165,9 @@ class MatrixProduct : public testing::TestWithParam<product_kernel> {
     void SetUp() override
     {
         skip_unless_supported(GetParam());
-        set_fp_control(all_masked, x87_all_masked);
+        set_fp_control(0);
     }
-    void TearDown() override { set_fp_control(all_masked, x87_all_masked); }
+    void TearDown() override { set_fp_control(0); }
 
     // Runs both products with every condition masked, the fast one with
     // panels within `room`, and compares the bits of every element and the
@@ -183,13 +181,13 @@ class MatrixProduct : public testing::TestWithParam<product_kernel> {
         real_matrix expected = product_matrix(s.rows, s.columns);
         real_matrix actual = product_matrix(s.rows, s.columns);
 
-        set_fp_control(all_masked, x87_all_masked);
+        set_fp_control(0);
         plain_product(a, b, expected, s.rows, s.inner, s.columns);
-        const std::uint32_t plain_control = get_mxcsr();
-        set_fp_control(all_masked, x87_all_masked);
+        const fp_state plain_control = current_fp_state();
+        set_fp_control(0);
         ASSERT_TRUE(
             multiply_matrices_with(GetParam(), a, b, actual, s.rows, s.inner, s.columns, room));
-        EXPECT_EQ(get_mxcsr(), plain_control);
+        EXPECT_EQ(current_fp_state(), plain_control);
 
         int mismatches = 0;
         for (std::int32_t i = 0; i < s.rows; ++i) {
@@ -248,9 +246,9 @@ TEST_P(MatrixProduct, SmallerPanelsWithinTheRoomGiveThePlainLoopsBits)
     const real_matrix a = make_matrix(98, 300, [] { return 1.0; });
     const real_matrix b = make_matrix(300, 1030, [] { return 1.0; });
     real_matrix c = product_matrix(98, 1030);
-    set_fp_control(all_masked, x87_all_masked);
+    set_fp_control(0);
     EXPECT_FALSE(multiply_matrices_with(GetParam(), a, b, c, 98, 300, 1030, smallest - 1));
-    EXPECT_EQ(get_mxcsr(), all_masked);
+    EXPECT_EQ(current_fp_state(), all_masked_fp_state);
     for (std::int32_t i = 0; i < 98; ++i)
         for (std::int32_t j = 0; j < 1030; ++j) ASSERT_EQ(c[i][j], -12345.0) << i << "," << j;
 }
@@ -273,13 +271,13 @@ template <class Operation> std::uint16_t trap_code(Operation operation)
     install_fault_handler();
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     std::uint16_t code = 0;
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     try {
         operation();
     } catch (const failure_propagation&) {
         code = pending_exception.fault_code;
     }
-    set_fp_control(all_masked, x87_all_masked);
+    set_fp_control(0);
     return code;
 }
 
@@ -350,14 +348,14 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
     real_matrix product = product_matrix(s.rows, s.columns);
 
     bool fast = true;
-    std::uint32_t control_after = 0;
+    fp_state control_after{};
     EXPECT_EQ(trap_code([&] {
                   fast = multiply_matrices_with(kernel, a, b, product, s.rows, s.inner, s.columns);
-                  control_after = get_mxcsr();
+                  control_after = current_fp_state();
               }),
               0);
     EXPECT_FALSE(fast);
-    EXPECT_EQ(control_after, default_fp_control);
+    EXPECT_EQ(control_after, program_fp_state);
 
     const std::uint16_t plain_alone =
         trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
@@ -393,22 +391,22 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     real_matrix expected = product_matrix(3, 5);
     real_matrix actual = product_matrix(3, 5);
 
-    std::uint32_t plain_control = 0, fast_control = 0;
+    fp_state plain_control{}, fast_control{};
     bool fast = false;
     EXPECT_EQ(trap_code([&] {
                   plain_product(a, b, expected, 3, 4, 5);
-                  plain_control = get_mxcsr();
+                  plain_control = current_fp_state();
               }),
               0);
     EXPECT_EQ(trap_code([&] {
                   fast = multiply_matrices_with(GetParam(), a, b, actual, 3, 4, 5);
-                  fast_control = get_mxcsr();
+                  fast_control = current_fp_state();
               }),
               0);
     EXPECT_TRUE(fast);
     EXPECT_EQ(fast_control, plain_control);
-    EXPECT_EQ(plain_control & ~(fp_flag_denormal | fp_flag_underflow | fp_flag_precision),
-              default_fp_control);
+    EXPECT_EQ(plain_control.trapped, program_trapped_conditions);
+    EXPECT_EQ(plain_control.raised & ~(fp_denormal | fp_underflow | fp_inexact), 0u);
     for (std::int32_t i = 0; i < 3; ++i)
         for (std::int32_t j = 0; j < 5; ++j)
             EXPECT_EQ(std::bit_cast<std::uint64_t>(actual[i][j]),
@@ -443,7 +441,7 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
     for (std::size_t size = 1032; size >= 16; size -= 8) use_up(size);
     asm volatile("" : : "r"(blocks) : "memory");
     const bool done = multiply_matrices_with(kernel, a, b, c, rows, inner, columns);
-    _exit(done ? 4 : get_mxcsr() != all_masked ? 5 : c[0][0] != -12345.0 ? 6 : 0);
+    _exit(done ? 4 : current_fp_state() != all_masked_fp_state ? 5 : c[0][0] != -12345.0 ? 6 : 0);
 }
 
 // When the system gives no storage for its panels, not even the smallest

@@ -133,13 +133,13 @@ TEST_F(DecimalToBinary, TellingCases)
 // invalid operation, division by zero and overflow trapping.
 TEST_F(DecimalToBinary, RunsWithFloatingPointTrapsEnabled)
 {
-    set_fp_control(default_fp_control, default_x87_control);
+    set_program_fp_control();
     std::uint64_t results[std::size(telling_cases)];
     for (std::size_t i = 0; i < std::size(telling_cases); ++i) {
         const telling_case& c = telling_cases[i];
         results[i] = converted(c.significand, c.exponent, c.negative);
     }
-    set_fp_control(0x1F80, 0x037F); // every condition masked again
+    set_fp_control(0); // every condition masked again
     for (std::size_t i = 0; i < std::size(telling_cases); ++i)
         EXPECT_EQ(results[i], telling_cases[i].bits);
 }

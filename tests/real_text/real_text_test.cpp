@@ -5,7 +5,6 @@
 #include "real_text_reference.h"
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -32,10 +31,10 @@ double from_bits(std::uint64_t bits)
 // invalid operation, a division by zero or an overflow traps.
 template <class Form> std::string under_program_control(Form form, double x)
 {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(default_fp_control);
+    const fp_conditions saved = trapped_conditions();
+    set_program_fp_control();
     const short_text t = form(x);
-    _mm_setcsr(saved);
+    set_fp_control(saved);
     return std::string(t.view());
 }
 

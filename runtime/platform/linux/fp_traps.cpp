@@ -5,6 +5,8 @@
 #include <csignal>
 #include <ucontext.h>
 
+#include "platform/x86_64/fp_registers.h"
+
 namespace {
 
 trap_handler installed_handler = nullptr;
@@ -25,12 +27,9 @@ void on_sigfpe(int, siginfo_t* info, void* context)
                  : info->si_code == FPE_INTOVF ? trap_kind::integer_overflow
                                                : trap_kind::floating_point;
     state.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
-    if (machine->fpregs != nullptr) {
-        state.has_fp_state = true;
-        state.mxcsr = machine->fpregs->mxcsr;
-        state.x87_status = machine->fpregs->swd;
-        state.x87_control = machine->fpregs->cwd;
-    }
+    if (machine->fpregs != nullptr)
+        state.conditions =
+            trapping_conditions(machine->fpregs->mxcsr, machine->fpregs->swd, machine->fpregs->cwd);
     // The handler leaves by an exception, out of the signal frame.
     installed_handler(state);
 }

@@ -9,8 +9,8 @@
 
 #include <windows.h>
 
-#include "platform/fp_control.h"
 #include "platform/windows/trap_site.h"
+#include "platform/x86_64/fp_registers.h"
 
 extern "C" void fp_trap_entry();
 
@@ -55,14 +55,12 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception)
     state.kind = kind;
     state.address = static_cast<std::uintptr_t>(context.Rip);
     if ((context.ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT) {
-        state.has_fp_state = true;
-        state.mxcsr = context.MxCsr;
-        state.x87_status = context.FltSave.StatusWord;
-        state.x87_control = context.FltSave.ControlWord;
+        state.conditions = trapping_conditions(context.MxCsr, context.FltSave.StatusWord,
+                                               context.FltSave.ControlWord);
         // The raised flags are cleared, so that execution can continue.
-        context.MxCsr &= ~fp_flags_all;
-        context.FltSave.MxCsr &= ~fp_flags_all;
-        context.FltSave.StatusWord &= ~fp_flags_all;
+        context.MxCsr &= ~mxcsr_flags;
+        context.FltSave.MxCsr &= ~mxcsr_flags;
+        context.FltSave.StatusWord &= ~mxcsr_flags;
     }
     delivered_state = state;
     delivered_return = context.Rip + 1;

@@ -21,10 +21,12 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "matrix_product.h"
 #include "platform/fp_control.h"
+#include "product_kernels.h"
 
 #include "benchmark_rounds.h"
 
@@ -170,17 +172,20 @@ struct peak_loop {
 };
 
 // The loop on the vectors of the product's kernel.
-peak_loop peak_loop_for(product_kernel kernel)
+peak_loop peak_loop_for(const product_kernel& kernel)
 {
-    switch (kernel) {
-    case product_kernel::avx512:
-        return {peak_loop_avx512, peak_sums_avx512 * 8 * 2};
-    case product_kernel::avx:
-        return {peak_loop_avx, peak_sums_narrow * 4 * 2};
-    case product_kernel::sse2:
-        break;
-    }
+    const std::string_view name = kernel.name;
+    if (name == "avx512") return {peak_loop_avx512, peak_sums_avx512 * 8 * 2};
+    if (name == "avx") return {peak_loop_avx, peak_sums_narrow * 4 * 2};
     return {peak_loop_sse2, peak_sums_narrow * 2 * 2};
+}
+
+// The kernel of the table with this name.
+const product_kernel& kernel_named(std::string_view name)
+{
+    for (const product_kernel& kernel : product_kernels)
+        if (kernel.name == name) return kernel;
+    std::abort();
 }
 
 // The steps that make about `flops` operations (at least one step).
@@ -211,7 +216,7 @@ __attribute__((noinline)) void plain_product(const real_matrix& a, const real_ma
     }
 }
 
-void product_ours(benchmark::State& state, product_kernel kernel)
+void product_ours(benchmark::State& state, const product_kernel& kernel)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const real_matrix a = random_matrix(n, 1);
@@ -233,12 +238,12 @@ void BM_product_ours(benchmark::State& state)
 
 void BM_product_ours_avx(benchmark::State& state)
 {
-    product_ours(state, product_kernel::avx);
+    product_ours(state, kernel_named("avx"));
 }
 
 void BM_product_ours_sse2(benchmark::State& state)
 {
-    product_ours(state, product_kernel::sse2);
+    product_ours(state, kernel_named("sse2"));
 }
 
 void BM_product_plain_loop(benchmark::State& state)
@@ -344,7 +349,7 @@ void BM_product_beside_openblas(benchmark::State& state)
     std::vector<double> c(a.size());
     real_matrix ours;
     set_length(ours, n, n);
-    const product_kernel kernel = widest_product_kernel();
+    const product_kernel& kernel = widest_product_kernel();
     // The peak run: an eighth of the product's operations, 2^32 at most (some
     // 50 ms at 90 GFLOP/s). Long enough at large n, where an iteration is a
     // round, that a pause of the process or a slower spell of the core does
@@ -414,7 +419,7 @@ int main(int argc, char** argv)
     }
     add_openblas_context(openblas.corename(), openblas.get_num_threads());
 #endif
-    benchmark::AddCustomContext("product_kernel", product_kernel_name(widest_product_kernel()));
+    benchmark::AddCustomContext("product_kernel", widest_product_kernel().name);
     // The programs' floating-point control: overflow, invalid and zero divide trap.
     set_program_fp_control();
     return run_benchmark_rounds(argc, argv, true);

@@ -16,56 +16,23 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ranges>
 
-#include "matrix_product_kernels.h"
 #include "platform/fp_control.h"
+#include "product_kernels.h"
 #include "storage/storage.h"
 
 namespace {
 
-// A kernel and its blocking: the b block is `depth` rows by `block_columns`,
-// packed as panels of the kernel's `columns`; the a block `block_rows` by
-// `depth`. A tile's b panel stays in the L1 cache (the 32-column one in the
-// L2) while the tiles of the a block pass over it, the packed a block in the
-// L2 cache, the packed b block in the L3 cache.
-struct kernel_shape {
-    product_tile_kernel tile;
-    std::int32_t columns;
-    std::int32_t depth;
-    std::int32_t block_rows;
-    std::int32_t block_columns;
-};
+// The widest kernel's tile, for the edge tiles' copies.
+constexpr std::int32_t widest_tile_columns = product_kernels.front().columns;
 
-// Measured on AMD EPYC (32 KiB L1, 512 KiB L2): a narrower b block keeps c's
-// part of it in the L3 cache from one depth block to the next at n = 2048.
-constexpr kernel_shape sse2_shape{product_tile_sse2, product_tile_columns_sse2, 256, 96, 1024};
-// Measured on AMD EPYC of family 26 (48 KiB L1, 1 MiB L2, 32 MiB L3 shared):
-// 512 deep, c is reread and rewritten half as often as at 256 deep; 48 rows
-// and 512 columns keep both packed blocks the size of 256 by 96 by 1024 (the
-// AVX-512 kernel's 192 KiB and 2 MiB). In turn with those blocks, medians
-// (min-max) of the speed-up, AVX-512 over 15 rounds with the machine loaded:
-// 1.04 (1.00-1.17) at n = 1024, 1.02 (0.98-1.06) at 2048, 1.02 (0.92-1.06) at
-// 4096, and 1 to 2 % in three shorter runs; AVX over 7 rounds (5 at 4096):
-// 1.02 (0.99-1.06), 1.04 (1.01-1.05), 1.02 (0.98-1.05). 512 by 96 by 1024,
-// its b block 4 MiB, was 2.5 % faster with AVX-512 on a quiet machine but 4 %
-// slower at 2048 and 4096 when other cores were busy.
-constexpr kernel_shape avx_shape{product_tile_avx, product_tile_columns_avx, 512, 48, 512};
-constexpr kernel_shape avx512_shape{product_tile_avx512, product_tile_columns_avx512, 512, 48, 512};
-
-constexpr bool fits_its_tiles(const kernel_shape& shape)
+constexpr bool fits_its_tiles(const product_kernel& kernel)
 {
-    return shape.block_rows % product_tile_rows == 0 && shape.block_columns % shape.columns == 0 &&
-           shape.columns <= product_tile_columns_widest;
+    return kernel.block_rows % product_tile_rows == 0 &&
+           kernel.block_columns % kernel.columns == 0 && kernel.columns <= widest_tile_columns;
 }
-static_assert(fits_its_tiles(sse2_shape) && fits_its_tiles(avx_shape) &&
-              fits_its_tiles(avx512_shape));
-
-const kernel_shape& shape_of(product_kernel kernel)
-{
-    if (kernel == product_kernel::avx512) return avx512_shape;
-    if (kernel == product_kernel::avx) return avx_shape;
-    return sse2_shape;
-}
+static_assert(std::ranges::all_of(product_kernels, fits_its_tiles));
 
 std::int32_t round_up(std::int32_t count, std::int32_t step)
 {
@@ -74,8 +41,8 @@ std::int32_t round_up(std::int32_t count, std::int32_t step)
 
 // The kernel's blocks cut to the product's size: no larger than the tiles
 // that cover it.
-kernel_shape fitted_to(kernel_shape shape, std::int32_t rows, std::int32_t inner,
-                       std::int32_t columns)
+product_kernel fitted_to(product_kernel shape, std::int32_t rows, std::int32_t inner,
+                         std::int32_t columns)
 {
     shape.depth = std::min(shape.depth, inner);
     shape.block_rows = std::min(shape.block_rows, round_up(rows, product_tile_rows));
@@ -85,7 +52,7 @@ kernel_shape fitted_to(kernel_shape shape, std::int32_t rows, std::int32_t inner
 
 // The bytes of the panels for these blocks: the a block's, whose size goes
 // to `a_bytes`, then the b block's, each a whole number of alignment steps.
-std::size_t panel_bytes(const kernel_shape& shape, std::size_t& a_bytes)
+std::size_t panel_bytes(const product_kernel& shape, std::size_t& a_bytes)
 {
     const auto aligned = [](std::size_t doubles) {
         return (doubles * sizeof(double) + working_storage_alignment - 1) /
@@ -100,7 +67,7 @@ std::size_t panel_bytes(const kernel_shape& shape, std::size_t& a_bytes)
 // down to one tile; then less depth, down to 1. False when the blocks are
 // already the smallest. Any blocking gives the same sums: each element's
 // terms are still added one at a time in ascending k.
-bool shrink(kernel_shape& shape)
+bool shrink(product_kernel& shape)
 {
     if (shape.block_columns > shape.columns)
         shape.block_columns = round_up(shape.block_columns / 2, shape.columns);
@@ -160,10 +127,10 @@ void pack_a(const real_matrix& a, std::int32_t first_row, std::int32_t row_count
 
 // One tile whose columns run past the edge of c: computed in a full-width
 // copy whose extra columns repeat the last real one.
-void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_panel,
+void edge_tile(const product_kernel& shape, std::int32_t depth, const double* a_panel,
                const double* b_panel, double* const* c_rows, std::int32_t columns, bool accumulate)
 {
-    double tile[product_tile_rows][product_tile_columns_widest];
+    double tile[product_tile_rows][widest_tile_columns];
     double* tile_rows[product_tile_rows];
     for (int r = 0; r < product_tile_rows; ++r) {
         tile_rows[r] = tile[r];
@@ -191,7 +158,7 @@ void edge_tile(const kernel_shape& shape, std::int32_t depth, const double* a_pa
 }
 
 // The blocked product, which stops early once a condition in `traps` is raised.
-void blocked_product(const kernel_shape& shape, const real_matrix& a, const real_matrix& b,
+void blocked_product(const product_kernel& shape, const real_matrix& a, const real_matrix& b,
                      real_matrix& c, std::int32_t rows, std::int32_t inner, std::int32_t columns,
                      double* packed_a, double* packed_b, fp_conditions traps)
 {
@@ -239,32 +206,16 @@ void blocked_product(const kernel_shape& shape, const real_matrix& a, const real
 
 } // namespace
 
-const char* product_kernel_name(product_kernel kernel)
+const product_kernel& widest_product_kernel()
 {
-    if (kernel == product_kernel::avx512) return "avx512";
-    if (kernel == product_kernel::avx) return "avx";
-    return "sse2";
+    for (const product_kernel& kernel : product_kernels)
+        if (kernel.supported()) return kernel;
+    return product_kernels.back();
 }
 
-bool product_kernel_supported(product_kernel kernel)
-{
-    // The checks cover the operating system's saving of the wider registers
-    // (and of the AVX-512 mask registers).
-    if (kernel == product_kernel::avx512) return __builtin_cpu_supports("avx512f");
-    if (kernel == product_kernel::avx) return __builtin_cpu_supports("avx");
-    return true;
-}
-
-product_kernel widest_product_kernel()
-{
-    for (const product_kernel kernel : {product_kernel::avx512, product_kernel::avx})
-        if (product_kernel_supported(kernel)) return kernel;
-    return product_kernel::sse2;
-}
-
-bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
-                            real_matrix& c, std::int32_t rows, std::int32_t inner,
-                            std::int32_t columns, std::uint64_t room)
+bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
+                            const real_matrix& b, real_matrix& c, std::int32_t rows,
+                            std::int32_t inner, std::int32_t columns, std::uint64_t room)
 {
     if (rows <= 0 || columns <= 0) return true;
     if (inner <= 0) { // no terms: every sum is its starting +0.0
@@ -273,7 +224,7 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
         return true;
     }
 
-    kernel_shape shape = fitted_to(shape_of(kernel), rows, inner, columns);
+    product_kernel shape = fitted_to(kernel, rows, inner, columns);
     void* storage = nullptr;
     std::size_t a_bytes = 0;
     while ((storage = try_obtain_working_storage(panel_bytes(shape, a_bytes), room)) == nullptr)
@@ -297,9 +248,9 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
     return true;
 }
 
-bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
-                            real_matrix& c, std::int32_t rows, std::int32_t inner,
-                            std::int32_t columns)
+bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
+                            const real_matrix& b, real_matrix& c, std::int32_t rows,
+                            std::int32_t inner, std::int32_t columns)
 {
     return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, UINT64_MAX);
 }
@@ -307,7 +258,7 @@ bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const r
 bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& c,
                        std::int32_t rows, std::int32_t inner, std::int32_t columns)
 {
-    static const product_kernel kernel = widest_product_kernel();
+    static const product_kernel& kernel = widest_product_kernel();
     // Without terms there is nothing to pack, and no room to read.
     if (rows <= 0 || columns <= 0 || inner <= 0)
         return multiply_matrices_with(kernel, a, b, c, rows, inner, columns, 0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "product_kernel.h"
 #include "storage/dynamic_array.h"
 
 // Fills c, already sized `rows` by `columns`, with the product of a (`rows` by
@@ -26,30 +27,19 @@
 bool multiply_matrices(const real_matrix& a, const real_matrix& b, real_matrix& c,
                        std::int32_t rows, std::int32_t inner, std::int32_t columns);
 
-// The instruction sets the product has kernels for: SSE2, which every x86-64
-// processor has, AVX (256-bit vectors; the kernel needs nothing of AVX2) and
-// AVX-512F (512-bit vectors, 32 registers).
-enum class product_kernel { sse2, avx, avx512 };
-
-// "sse2", "avx" or "avx512".
-const char* product_kernel_name(product_kernel kernel);
-
-// Whether this processor and its operating system support the kernel.
-bool product_kernel_supported(product_kernel kernel);
-
-// The widest kernel that this processor and its operating system support;
-// multiply_matrices uses it.
-product_kernel widest_product_kernel();
+// The first kernel of the table (product_kernels.h) that this processor and
+// its operating system run; multiply_matrices uses it.
+const product_kernel& widest_product_kernel();
 
 // multiply_matrices with the given kernel, which the processor must support,
 // and panels that take no more than `room` bytes (working_storage_cost).
-bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
-                            real_matrix& c, std::int32_t rows, std::int32_t inner,
-                            std::int32_t columns, std::uint64_t room);
+bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
+                            const real_matrix& b, real_matrix& c, std::int32_t rows,
+                            std::int32_t inner, std::int32_t columns, std::uint64_t room);
 
 // The same with no bound on the panels but the system's own: for measuring
 // the product apart from the reading of the capacity, which multiply_matrices
 // does at every call.
-bool multiply_matrices_with(product_kernel kernel, const real_matrix& a, const real_matrix& b,
-                            real_matrix& c, std::int32_t rows, std::int32_t inner,
-                            std::int32_t columns);
+bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
+                            const real_matrix& b, real_matrix& c, std::int32_t rows,
+                            std::int32_t inner, std::int32_t columns);

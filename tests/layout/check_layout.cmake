@@ -11,8 +11,7 @@
 # - each header of the platform room (one concern each) is seen only by the
 #   rooms that `seam_<header>` names for it, besides the platform room itself,
 #   and every such header has its list;
-# - machine instructions (asm statements) stand only in the platform room and
-#   in matrix/'s product kernels (matrix_product_<instructions>_<tile>.cpp).
+# - machine instructions (asm statements) stand only in the platform room.
 # - a program's dialogue file (in matrix/ or array/, its name capitalised, as
 #   Ormelin.cpp) includes of the run-time layer only the programs' face and
 #   the exception layer's initialisation, its configuration.
@@ -65,9 +64,8 @@ foreach(source IN LISTS sources)
     # asm, __asm or __asm__, any of its qualifiers in either spelling, then "(".
     file(STRINGS ${SOURCE_DIR}/${source} instructions
          REGEX "(^|[^A-Za-z0-9_])(__)?asm(__)?[ \t]*((__)?(volatile|inline|goto)(__)?[ \t]*)*\\(")
-    if(instructions AND NOT source MATCHES "^runtime/platform/"
-       AND NOT source MATCHES "^matrix/matrix_product_[a-z0-9]+_[0-9]+x[0-9]+\\.cpp$")
-        list(APPEND faults "${source}: a machine instruction outside the platform room and the product kernels")
+    if(instructions AND NOT source MATCHES "^runtime/platform/")
+        list(APPEND faults "${source}: a machine instruction outside the platform room")
     endif()
     string(REGEX MATCH "^runtime/([a-z_0-9]+)/" in_runtime "${source}")
     set(room "${CMAKE_MATCH_1}")

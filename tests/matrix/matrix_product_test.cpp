@@ -20,30 +20,14 @@
 #include "failure/failure_state.h"
 #include "failure/fault.h"
 #include "matrix_product.h"
-#include "matrix_product_kernels.h"
 #include "platform/fp_control.h"
+#include "product_kernels.h"
 #include "storage/storage.h"
 #include "support/fp_state.h"
 
 namespace {
 
-// The plain loop as the program runs it. Its operation order is fixed by its
-// source; which operand each mulsd and addsd takes first is not, and decides
-// which NaN survives when both are NaN. The compiler takes a[i][k] first in
-// the program's loop, and here b[k][j] when left to itself: these two pin the
-// program's order, a[i][k] × b[k][j] and then s + product.
-double rounded_product(double a, double b)
-{
-    asm("mulsd %1, %0" : "+x"(a) : "xm"(b));
-    return a;
-}
-
-double rounded_sum(double s, double product)
-{
-    asm("addsd %1, %0" : "+x"(s) : "xm"(product));
-    return s;
-}
-
+// The plain loop as the program runs it.
 __attribute__((noinline)) void plain_product(const real_matrix& a, const real_matrix& b,
                                              real_matrix& c, std::int32_t rows, std::int32_t inner,
                                              std::int32_t columns)
@@ -51,8 +35,7 @@ __attribute__((noinline)) void plain_product(const real_matrix& a, const real_ma
     for (std::int32_t i = 0; i < rows; ++i) {
         for (std::int32_t j = 0; j < columns; ++j) {
             double s = 0.0;
-            for (std::int32_t k = 0; k < inner; ++k)
-                s = rounded_sum(s, rounded_product(a[i][k], b[k][j]));
+            for (std::int32_t k = 0; k < inner; ++k) s = a[i][k] * b[k][j] + s;
             c[i][j] = s;
         }
     }
@@ -77,14 +60,13 @@ real_matrix product_matrix(std::int32_t rows, std::int32_t columns)
 
 constexpr double inf = __builtin_inf();
 
-double quiet_nan(std::uint64_t payload, bool negative)
-{
-    return std::bit_cast<double>((negative ? 0xFFF8000000000000u : 0x7FF8000000000000u) |
-                                 (payload & 0x0007FFFFFFFFFFFFu));
-}
+// The one NaN that a program can read or make: the reader's, which is also
+// the one that an invalid operation gives.
+const double program_nan = std::bit_cast<double>(0xFFF8000000000000u);
 
-// Values of every kind: ordinary numbers over a wide range of exponents, and
-// with probability `special` one of the values that the IEEE rules treat apart.
+// Values of every kind that a program can read or make: ordinary numbers over
+// a wide range of exponents, and with probability `special` one of the values
+// that the IEEE rules treat apart.
 class value_source {
   public:
     value_source(unsigned seed, double special) : random_(seed), special_(special) {}
@@ -96,7 +78,7 @@ class value_source {
             return std::ldexp(mantissa, std::uniform_int_distribution<int>(-8, 8)(random_));
         }
         const std::uint64_t payload = random_();
-        switch (random_() % 12) {
+        switch (random_() % 10) {
         case 0:
             return 0.0;
         case 1:
@@ -106,18 +88,14 @@ class value_source {
         case 3:
             return -inf;
         case 4:
-            return quiet_nan(payload, false);
+            return program_nan;
         case 5:
-            return quiet_nan(payload, true);
-        case 6: // signalling: the quiet bit clear, some payload bit set
-            return std::bit_cast<double>(0x7FF0000000000001u | (payload & 0x8007FFFFFFFFFFFFu));
-        case 7:
             return std::bit_cast<double>(payload & 0x800FFFFFFFFFFFFFu); // subnormal or zero
-        case 8:
+        case 6:
             return (payload & 1 ? -1 : 1) * DBL_MAX;
-        case 9:
+        case 7:
             return (payload & 1 ? -1e300 : 1e300);
-        case 10:
+        case 8:
             return (payload & 1 ? -DBL_MIN : DBL_MIN);
         default:
             return (payload & 1 ? -1e-300 : 1e-300);
@@ -149,15 +127,12 @@ const shape shapes[] = {
     {13, 128, 33}, {193, 130, 63}, {200, 20, 1056}, {49, 513, 33},
 };
 
-// Every kernel; those that this processor cannot run are reported skipped.
-const product_kernel kernels[] = {product_kernel::sse2, product_kernel::avx,
-                                  product_kernel::avx512};
-
-void skip_unless_supported(product_kernel kernel)
+// Every kernel of the table; those that this processor cannot run are
+// reported skipped.
+void skip_unless_supported(const product_kernel& kernel)
 {
-    if (!product_kernel_supported(kernel))
-        GTEST_SKIP() << "this processor cannot run the " << product_kernel_name(kernel)
-                     << " kernel";
+    if (!kernel.supported())
+        GTEST_SKIP() << "this processor cannot run the " << kernel.name << " kernel";
 }
 
 class MatrixProduct : public testing::TestWithParam<product_kernel> {
@@ -209,9 +184,8 @@ TEST_P(MatrixProduct, OrdinaryValuesGiveThePlainLoopsBits)
     for (const shape& s : shapes) expect_same_as_plain_loop(s, values);
 }
 
-// Zeros of both signs, infinities, NaNs of both signs and many payloads
-// (several in one sum), subnormals and values whose products overflow or
-// underflow, sparse and dense.
+// Zeros of both signs, infinities, the NaN (several in one sum), subnormals
+// and values whose products overflow or underflow, sparse and dense.
 TEST_P(MatrixProduct, SpecialValuesGiveThePlainLoopsBitsAndFlags)
 {
     unsigned seed = 2;
@@ -230,10 +204,7 @@ TEST_P(MatrixProduct, SpecialValuesGiveThePlainLoopsBitsAndFlags)
 // they were.
 TEST_P(MatrixProduct, SmallerPanelsWithinTheRoomGiveThePlainLoopsBits)
 {
-    const int widths[] = {product_tile_columns_sse2, product_tile_columns_avx,
-                          product_tile_columns_avx512};
-    const std::size_t b_panel =
-        (widths[static_cast<int>(GetParam())] * sizeof(double) + 63) / 64 * 64;
+    const std::size_t b_panel = (GetParam().columns * sizeof(double) + 63) / 64 * 64;
     const std::uint64_t smallest = working_storage_cost(64 + b_panel);
     const shape sizes[] = {{98, 300, 1030}, {193, 130, 63}, {13, 257, 7}, {1, 5, 4101}};
     value_source values(7, 0.1);
@@ -340,7 +311,7 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 {
     // Not a structured binding: clang 14 cannot capture one in a lambda.
     const trap_case& c = std::get<0>(GetParam());
-    const product_kernel kernel = std::get<1>(GetParam());
+    const product_kernel& kernel = std::get<1>(GetParam());
     const shape& s = c.size;
     real_matrix a = make_matrix(s.rows, s.inner, [] { return 1.0; });
     real_matrix b = make_matrix(s.inner, s.columns, [] { return 1.0; });
@@ -370,10 +341,10 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 
 INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
                          testing::Combine(testing::ValuesIn(trap_cases),
-                                          testing::ValuesIn(kernels)),
+                                          testing::ValuesIn(product_kernels)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    product_kernel_name(std::get<1>(info.param));
+                                    std::get<1>(info.param).name;
                          });
 
 // Quiet NaNs, infinities without an invalid operation, subnormal operands and
@@ -383,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
 // a zero of their own.
 TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
 {
-    const double a_values[] = {quiet_nan(5, true), 1e-310, inf, 1e-200, 3.0};
+    const double a_values[] = {program_nan, 1e-310, inf, 1e-200, 3.0};
     const double b_values[] = {1e-310, 1e-200, 3.0, inf};
     int next = 0;
     const real_matrix a = make_matrix(3, 4, [&] { return a_values[next++ % 5]; });
@@ -418,7 +389,7 @@ TEST_P(MatrixProduct, UntrappedConditionsSucceedUnderTheProgramsControl)
 // 1 MiB, and the heap's free space used up down to blocks of 64 bytes, then
 // in every size of the heap's per-size caches, so that no larger block can be
 // had.
-[[noreturn]] void multiply_without_storage(product_kernel kernel, const real_matrix& a,
+[[noreturn]] void multiply_without_storage(const product_kernel& kernel, const real_matrix& a,
                                            const real_matrix& b, real_matrix& c, std::int32_t rows,
                                            std::int32_t inner, std::int32_t columns)
 {
@@ -457,17 +428,21 @@ TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(, MatrixProduct, testing::ValuesIn(kernels),
-                         [](const auto& info) { return product_kernel_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(, MatrixProduct, testing::ValuesIn(product_kernels),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The program's product takes the widest kernel that the processor runs.
 TEST(MatrixProductKernel, TheWidestSupportedKernelIsChosen)
 {
-    product_kernel widest = product_kernel::sse2;
-    for (const product_kernel kernel : kernels)
-        if (product_kernel_supported(kernel)) widest = kernel;
-    EXPECT_EQ(widest_product_kernel(), widest);
-    RecordProperty("widest_kernel", product_kernel_name(widest));
+    // The table is ordered widest first, and its last kernel runs everywhere.
+    for (std::size_t i = 1; i < product_kernels.size(); ++i)
+        EXPECT_GT(product_kernels[i - 1].columns, product_kernels[i].columns);
+    EXPECT_TRUE(product_kernels.back().supported());
+    const product_kernel* widest = nullptr;
+    for (const product_kernel& kernel : product_kernels)
+        if (widest == nullptr && kernel.supported()) widest = &kernel;
+    EXPECT_EQ(&widest_product_kernel(), widest);
+    RecordProperty("widest_kernel", widest_product_kernel().name);
 }
 
 } // namespace

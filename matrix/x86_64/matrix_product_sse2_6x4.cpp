@@ -3,31 +3,12 @@
 // whole depth.
 #include <emmintrin.h>
 
-#include "matrix_product_kernels.h"
-
-namespace {
-
-// The product and the sum as single instructions with a fixed operand order
-// (the destination is the first operand): the compiler is free to swap the
-// operands of its own mulpd and addpd.
-inline __m128d times(__m128d a, __m128d b)
-{
-    asm("mulpd %1, %0" : "+x"(a) : "xm"(b));
-    return a;
-}
-
-inline __m128d plus(__m128d sum, __m128d product)
-{
-    asm("addpd %1, %0" : "+x"(sum) : "xm"(product));
-    return sum;
-}
-
-} // namespace
+#include "product_kernels.h"
 
 void product_tile_sse2(std::int32_t depth, const double* a_panel, const double* b_panel,
                        double* const* c_rows, bool accumulate)
 {
-    static_assert(product_tile_rows == 6 && product_tile_columns_sse2 == 4);
+    static_assert(product_tile_rows == 6);
     __m128d s[6][2];
 #pragma GCC unroll 6
     for (int r = 0; r < 6; ++r) {
@@ -48,8 +29,8 @@ void product_tile_sse2(std::int32_t depth, const double* a_panel, const double* 
 #pragma GCC unroll 6
         for (int r = 0; r < 6; ++r) {
             const __m128d x = _mm_load1_pd(a + r);
-            s[r][0] = plus(s[r][0], times(x, b0));
-            s[r][1] = plus(s[r][1], times(x, b1));
+            s[r][0] = _mm_add_pd(s[r][0], _mm_mul_pd(x, b0));
+            s[r][1] = _mm_add_pd(s[r][1], _mm_mul_pd(x, b1));
         }
         a += 6;
         b += 4;
@@ -59,4 +40,9 @@ void product_tile_sse2(std::int32_t depth, const double* a_panel, const double* 
         _mm_storeu_pd(c_rows[r], s[r][0]);
         _mm_storeu_pd(c_rows[r] + 2, s[r][1]);
     }
+}
+
+bool sse2_supported()
+{
+    return true;
 }

@@ -5,34 +5,13 @@
 // Windows toolchain does not raise to 64 bytes).
 #include <immintrin.h>
 
-#include "matrix_product_kernels.h"
-
-namespace {
-
-// The product and the sum as single instructions with a fixed operand order:
-// the compiler is free to swap the operands of its own vmulpd and vaddpd. "v"
-// allows all 32 registers.
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d times(__m512d a, __m512d b)
-{
-    __m512d product;
-    asm("vmulpd %2, %1, %0" : "=v"(product) : "v"(a), "v"(b));
-    return product;
-}
-
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d plus(__m512d sum, __m512d product)
-{
-    __m512d result;
-    asm("vaddpd %2, %1, %0" : "=v"(result) : "v"(sum), "v"(product));
-    return result;
-}
-
-} // namespace
+#include "product_kernels.h"
 
 [[gnu::target("avx512f")]] void product_tile_avx512(std::int32_t depth, const double* a_panel,
                                                     const double* b_panel, double* const* c_rows,
                                                     bool accumulate)
 {
-    static_assert(product_tile_rows == 6 && product_tile_columns_avx512 == 32);
+    static_assert(product_tile_rows == 6);
     __m512d s[6][4];
 #pragma GCC unroll 6
     for (int r = 0; r < 6; ++r) {
@@ -51,10 +30,10 @@ namespace {
 #pragma GCC unroll 6
         for (int r = 0; r < 6; ++r) {
             const __m512d x = _mm512_set1_pd(a[r]);
-            s[r][0] = plus(s[r][0], times(x, b0));
-            s[r][1] = plus(s[r][1], times(x, b1));
-            s[r][2] = plus(s[r][2], times(x, b2));
-            s[r][3] = plus(s[r][3], times(x, b3));
+            s[r][0] = _mm512_add_pd(s[r][0], _mm512_mul_pd(x, b0));
+            s[r][1] = _mm512_add_pd(s[r][1], _mm512_mul_pd(x, b1));
+            s[r][2] = _mm512_add_pd(s[r][2], _mm512_mul_pd(x, b2));
+            s[r][3] = _mm512_add_pd(s[r][3], _mm512_mul_pd(x, b3));
         }
         a += 6;
         b += 32;
@@ -64,4 +43,11 @@ namespace {
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v) _mm512_storeu_pd(c_rows[r] + 8 * v, s[r][v]);
     }
+}
+
+// The check covers the operating system's saving of the wider registers and
+// of the mask registers.
+bool avx512_supported()
+{
+    return __builtin_cpu_supports("avx512f");
 }

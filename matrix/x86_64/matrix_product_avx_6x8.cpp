@@ -2,33 +2,13 @@
 // four columns each held in registers across the whole depth.
 #include <immintrin.h>
 
-#include "matrix_product_kernels.h"
-
-namespace {
-
-// The product and the sum as single instructions with a fixed operand order:
-// the compiler is free to swap the operands of its own vmulpd and vaddpd.
-[[gnu::target("avx"), gnu::always_inline]] inline __m256d times(__m256d a, __m256d b)
-{
-    __m256d product;
-    asm("vmulpd %2, %1, %0" : "=x"(product) : "x"(a), "xm"(b));
-    return product;
-}
-
-[[gnu::target("avx"), gnu::always_inline]] inline __m256d plus(__m256d sum, __m256d product)
-{
-    __m256d result;
-    asm("vaddpd %2, %1, %0" : "=x"(result) : "x"(sum), "xm"(product));
-    return result;
-}
-
-} // namespace
+#include "product_kernels.h"
 
 [[gnu::target("avx")]] void product_tile_avx(std::int32_t depth, const double* a_panel,
                                              const double* b_panel, double* const* c_rows,
                                              bool accumulate)
 {
-    static_assert(product_tile_rows == 6 && product_tile_columns_avx == 8);
+    static_assert(product_tile_rows == 6);
     __m256d s[6][2];
 #pragma GCC unroll 6
     for (int r = 0; r < 6; ++r) {
@@ -49,8 +29,8 @@ namespace {
 #pragma GCC unroll 6
         for (int r = 0; r < 6; ++r) {
             const __m256d x = _mm256_broadcast_sd(a + r);
-            s[r][0] = plus(s[r][0], times(x, b0));
-            s[r][1] = plus(s[r][1], times(x, b1));
+            s[r][0] = _mm256_add_pd(s[r][0], _mm256_mul_pd(x, b0));
+            s[r][1] = _mm256_add_pd(s[r][1], _mm256_mul_pd(x, b1));
         }
         a += 6;
         b += 8;
@@ -60,4 +40,10 @@ namespace {
         _mm256_storeu_pd(c_rows[r], s[r][0]);
         _mm256_storeu_pd(c_rows[r] + 4, s[r][1]);
     }
+}
+
+// The check covers the operating system's saving of the wider registers.
+bool avx_supported()
+{
+    return __builtin_cpu_supports("avx");
 }

@@ -29,17 +29,12 @@ void drop_first(short_text& field)
 
 short_text format_element_field(double x)
 {
-    // The whole-number form, built in the caller's place, laid out: the
-    // exponent form ("-1.0E+300", " 1.0E+300", its "." always third) loses
-    // the blank of its sign position and takes the locale's decimal
-    // separator; a negative text of nothing but zero marks ("-0") loses its
-    // "-"; a single character gets a blank before it.
-    whole_real_form form;
-    short_text field = whole_real_text(x, form);
-    if (form == whole_real_form::exponent) {
-        field.bytes[2] = decimal_separator;
-        if (field.bytes[0] == ' ') drop_first(field);
-    }
+    // The whole-number form with the locale's decimal separator, laid out:
+    // the exponent form (" 1,0E+300") loses the blank of its sign position,
+    // the only text that begins with one; a negative text of nothing but zero
+    // marks ("-0") loses its "-"; a single character gets a blank before it.
+    short_text field = whole_real_text(x, decimal_separator);
+    if (field.bytes[0] == ' ') drop_first(field);
     if (field.length > 1 && field.bytes[0] == '-' && only_zero_marks(field)) drop_first(field);
     if (field.length == 1) {
         field.bytes[1] = field.bytes[0];

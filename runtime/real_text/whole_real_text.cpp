@@ -43,9 +43,9 @@ std::uint64_t leading_digits(const packed_significand& s, int k)
     return dropped >= half - 2 * powers_of_ten_64[packed_digits + 1 - n] ? kept + 1 : kept;
 }
 
-// Sign position, d1, ".", d2, "E" and the exponent P - 1 with at least three
-// digits, from S shortened to two digits.
-short_text exponent_form(bool negative, const packed_significand& s)
+// Sign position, d1, the separator, d2, "E" and the exponent P - 1 with at
+// least three digits, from S shortened to two digits.
+short_text exponent_form(bool negative, const packed_significand& s, char separator)
 {
     std::uint64_t two = leading_digits(s, 2);
     int point = s.point;
@@ -56,7 +56,7 @@ short_text exponent_form(bool negative, const packed_significand& s)
     short_text t;
     t.append(negative ? '-' : ' ');
     t.append(static_cast<char>('0' + two / 10));
-    t.append('.');
+    t.append(separator);
     t.append(static_cast<char>('0' + two % 10));
     t.append('E');
     const int e = point - 1;
@@ -67,12 +67,11 @@ short_text exponent_form(bool negative, const packed_significand& s)
 
 } // namespace
 
-short_text whole_real_text(double x, whole_real_form& form)
+short_text whole_real_text(double x, char decimal_separator)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     const bool negative = (bits & sign_bit) != 0;
     const std::uint64_t magnitude = bits & ~sign_bit;
-    form = whole_real_form::whole_number;
     short_text t;
     char* out = t.bytes;
     out[0] = '-';
@@ -85,12 +84,10 @@ short_text whole_real_text(double x, whole_real_form& form)
         return t;
     }
     if (magnitude > infinity_bits) {
-        form = whole_real_form::special;
         t.append("Nan");
         return t;
     }
     if (magnitude == infinity_bits) {
-        form = whole_real_form::special;
         t.append(negative ? "-Inf" : "+Inf");
         return t;
     }
@@ -100,8 +97,7 @@ short_text whole_real_text(double x, whole_real_form& form)
     if (s.point > packed_digits) {
         // Every digit of S is kept, then zeros up to P digits.
         if (sign_length + s.point > static_cast<int>(short_text::capacity)) {
-            form = whole_real_form::exponent;
-            return exponent_form(negative, s);
+            return exponent_form(negative, s, decimal_separator);
         }
         length = sign_length + write_decimal_digits(out + sign_length, s.digits);
         std::memset(out + length, '0', static_cast<std::size_t>(s.point - packed_digits));
@@ -113,10 +109,4 @@ short_text whole_real_text(double x, whole_real_form& form)
     }
     t.length = static_cast<std::uint8_t>(length);
     return t;
-}
-
-short_text whole_real_text(double x)
-{
-    whole_real_form form;
-    return whole_real_text(x, form);
 }

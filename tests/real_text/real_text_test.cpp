@@ -47,25 +47,19 @@ std::string whole_text(double x)
     return under_program_control([](double v) { return whole_real_text(v); }, x);
 }
 
-// The text and the form that whole_real_text says it wrote.
-struct whole_with_form {
-    std::string text;
-    whole_real_form form;
-};
-whole_with_form whole_text_and_form(double x)
+// The text with `separator` for the exponent form's decimal separator.
+std::string whole_text_with(double x, char separator)
 {
-    whole_real_form form = whole_real_form::special;
-    const std::string text =
-        under_program_control([&form](double v) { return whole_real_text(v, form); }, x);
-    return {text, form};
+    return under_program_control([separator](double v) { return whole_real_text(v, separator); },
+                                 x);
 }
 
-// The form of a text of the whole-number form, read off its shape.
-whole_real_form form_of_text(const std::string& text)
+// A text with its "." (only the exponent form has one) replaced by `separator`.
+std::string with_separator(std::string text, char separator)
 {
-    if (text == "Nan" || text == "+Inf" || text == "-Inf") return whole_real_form::special;
-    return text.find('E') != std::string::npos ? whole_real_form::exponent
-                                               : whole_real_form::whole_number;
+    for (char& c : text)
+        if (c == '.') c = separator;
+    return text;
 }
 
 // The digits d1 ... dn of S.
@@ -236,27 +230,29 @@ TEST(WholeRealText, LongestWholeNumbers)
     EXPECT_EQ(whole_text(1e255), "99999999999999999" + std::string(238, '0'));
 }
 
-// The form it says it wrote, on both sides of the longest whole number, which
-// a "-" makes one character longer.
-TEST(WholeRealText, SaysWhichFormItWrote)
+// The separator it is given stands in the exponent form's third place and
+// nowhere else, on both sides of the longest whole number, which a "-" makes
+// one character longer.
+TEST(WholeRealText, TakesTheSeparatorInTheExponentFormAlone)
 {
-    struct form_case {
+    struct separator_case {
         double x;
-        whole_real_form form;
+        const char* text;
     };
-    const form_case cases[] = {
-        {0.0, whole_real_form::whole_number},    {-0.4, whole_real_form::whole_number},
-        {0x1p60, whole_real_form::whole_number}, {-1e254, whole_real_form::whole_number},
-        {1e255, whole_real_form::whole_number},  {-1e255, whole_real_form::exponent},
-        {1e256, whole_real_form::exponent},      {largest, whole_real_form::exponent},
-        {infinity, whole_real_form::special},    {-infinity, whole_real_form::special},
-        {nan, whole_real_form::special},
+    const separator_case cases[] = {
+        {0.0, "0"},
+        {-0.4, "-0"},
+        {0x1p60, "1152921504606847000"},
+        {-1e255, "-1;0E+255"},
+        {1e256, " 1;0E+256"},
+        {largest, " 1;8E+308"},
+        {infinity, "+Inf"},
+        {-infinity, "-Inf"},
+        {nan, "Nan"},
     };
-    for (const form_case& c : cases) {
-        const whole_with_form w = whole_text_and_form(c.x);
-        EXPECT_EQ(w.form, c.form) << w.text;
-        EXPECT_EQ(w.text, whole_text(c.x));
-    }
+    for (const separator_case& c : cases) EXPECT_EQ(whole_text_with(c.x, ';'), c.text);
+    EXPECT_EQ(whole_text_with(-1e254, ';'), whole_text(-1e254));
+    EXPECT_EQ(whole_text_with(1e255, ';'), whole_text(1e255));
 }
 
 TEST(PackedDecimalSignificand, DigitsAndPoint)
@@ -368,7 +364,7 @@ class same_as_reference {
         if (failures_ >= 10) return;
         const std::string d = default_text(x), expected_d = reference::default_real_text(x);
         const std::string w = whole_text(x), expected_w = reference::whole_real_text(x);
-        const whole_with_form wf = whole_text_and_form(x);
+        const std::string w_comma = whole_text_with(x, ',');
         std::string s_digits, r_digits;
         int s_point = 0, r_point = 0;
         if (std::isfinite(x) && x != 0) {
@@ -379,12 +375,12 @@ class same_as_reference {
             s_point = s.point;
             r_point = r.point;
         }
-        if (d != expected_d || w != expected_w || wf.text != expected_w ||
-            wf.form != form_of_text(expected_w) || s_digits != r_digits || s_point != r_point) {
+        if (d != expected_d || w != expected_w || w_comma != with_separator(expected_w, ',') ||
+            s_digits != r_digits || s_point != r_point) {
             ++failures_;
             ADD_FAILURE() << std::hexfloat << x << ": " << d << " / " << expected_d << ", " << w
-                          << " / " << expected_w << ", form " << static_cast<int>(wf.form) << ", "
-                          << s_digits << " P " << s_point << " / " << r_digits << " P " << r_point;
+                          << " / " << expected_w << ", " << w_comma << ", " << s_digits << " P "
+                          << s_point << " / " << r_digits << " P " << r_point;
         }
     }
 

@@ -30,9 +30,18 @@ void open_standard_channels()
     open_channel(report_on_error, standard_handle(2), channel_mode::output);
 }
 
-TextChannel& report_channel(bool to_standard_error)
+bool channel_usable(const TextChannel& channel, channel_mode wanted)
 {
-    return to_standard_error ? report_on_error : report_on_output;
+    if (io_result != 0) return false;
+    if (channel.mode == channel_mode::closed) {
+        io_result = 103;
+        return false;
+    }
+    if (channel.mode != wanted) {
+        io_result = wanted == channel_mode::input ? 104 : 105;
+        return false;
+    }
+    return true;
 }
 
 void fill_buffer(TextChannel& channel)
@@ -45,19 +54,9 @@ void fill_buffer(TextChannel& channel)
 
 namespace {
 
-// The checks every write makes first; false when the write must not happen.
 bool writable(const TextChannel& channel)
 {
-    if (io_result != 0) return false;
-    if (channel.mode == channel_mode::input) {
-        io_result = 105;
-        return false;
-    }
-    if (channel.mode == channel_mode::closed) {
-        io_result = 103;
-        return false;
-    }
-    return true;
+    return channel_usable(channel, channel_mode::output);
 }
 
 void append(TextChannel& channel, const std::uint8_t* bytes, std::size_t size)

@@ -36,14 +36,11 @@ extern TextChannel error_output;
 extern TextChannel report_on_output; // the report stream on standard output
 extern TextChannel report_on_error;  // the report stream on standard error
 
-// The run-time error reports go to standard error when errors_to_stderr is
-// set, else to standard output.
-inline constexpr bool errors_to_stderr = true;
-
-// The channel of the run-time error reports: report_on_error when
-// `to_standard_error`, else report_on_output. The reports pass the
-// errors_to_stderr setting.
-TextChannel& report_channel(bool to_standard_error = errors_to_stderr);
+// The checks every read or write makes first: no earlier failure, the
+// channel open, and open for `wanted` (103 closed, 104 not open for input,
+// 105 not open for output). False, with io_result set, when the operation
+// must not happen.
+bool channel_usable(const TextChannel& channel, channel_mode wanted);
 
 void open_standard_channels();
 void open_channel(TextChannel& channel, system_handle handle, channel_mode mode);

@@ -26,15 +26,7 @@ std::uint8_t current(const TextChannel& channel)
 
 bool prepare_read(TextChannel& channel)
 {
-    if (io_result != 0) return false;
-    if (channel.mode == channel_mode::output) {
-        io_result = 104;
-        return false;
-    }
-    if (channel.mode == channel_mode::closed) {
-        io_result = 103;
-        return false;
-    }
+    if (!channel_usable(channel, channel_mode::input)) return false;
     if (exhausted(channel)) fill_buffer(channel);
     return io_result == 0;
 }

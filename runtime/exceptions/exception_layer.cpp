@@ -54,7 +54,7 @@ void write_line(TextChannel& stream, std::string_view text)
 // Stops at the first failed write: the report is then lost, not the exit code.
 void report_exception(const propagation_record& record)
 {
-    TextChannel& stream = report_channel();
+    TextChannel& stream = report_on_error;
     const Exception* object = exception_of(record.exception);
     short_text head;
     head.append("An unhandled exception occurred at $");

@@ -5,7 +5,6 @@
 
 #include "backtrace/backtrace_line.h"
 #include "callers/caller_walk.h"
-#include "platform/standard_handles.h"
 
 namespace {
 
@@ -34,11 +33,8 @@ void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t a
 
 void write_callers(TextChannel& stream, const stack_frame* frame)
 {
-    static_assert(caller_dump_limit <= file_caller_dump_limit);
-    std::uintptr_t callers[1 + file_caller_dump_limit];
-    const int limit =
-        is_standard_handle(stream.handle) ? caller_dump_limit : file_caller_dump_limit;
-    const int count = walk_callers(frame, std::span(callers, 1 + limit));
+    std::uintptr_t callers[1 + caller_dump_limit];
+    const int count = walk_callers(frame, std::span(callers));
     write_backtrace_lines(stream, std::span(callers, count));
 }
 

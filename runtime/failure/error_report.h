@@ -11,9 +11,8 @@ void write_run_time_error_report(TextChannel& stream);
 // The same report for a platform fault: the captured callers in order.
 void write_fault_report(TextChannel& stream, const propagation_record& record);
 
-// The back-trace lines of the callers from `frame` outward (walk_callers):
-// at most 1 + caller_dump_limit on a stream on a standard handle, at most
-// 1 + file_caller_dump_limit on any other.
+// The back-trace lines of the callers from `frame` outward (walk_callers),
+// at most 1 + caller_dump_limit.
 void write_callers(TextChannel& stream, const stack_frame* frame);
 
 // "Runtime error N at $ADDR" and the line of that address.

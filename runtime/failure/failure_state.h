@@ -42,8 +42,6 @@ extern error_to_exception_hook error_to_exception;
 extern fault_to_exception_hook fault_to_exception;
 extern report_unhandled_exception_hook report_unhandled_exception;
 
-// A report's callers are at most 1 + caller_dump_limit lines on a stream on
-// a standard handle, and 1 + file_caller_dump_limit on a stream on any other
-// handle.
+// A report's callers are at most 1 + caller_dump_limit lines (its stream is
+// always one of the standard ones).
 inline constexpr int caller_dump_limit = 8;
-inline constexpr int file_caller_dump_limit = 256;

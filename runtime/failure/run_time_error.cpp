@@ -32,7 +32,7 @@ void exit_program(std::int32_t code)
     exit_code = code;
     // Nothing here checks I/O results: after a failed write the remaining
     // writes do nothing, and the process still ends with exit_code.
-    if (error_address != 0) write_run_time_error_report(report_channel());
+    if (error_address != 0) write_run_time_error_report(report_on_error);
     flush_channel(standard_output);
     flush_channel(error_output);
     flush_channel(report_on_output);

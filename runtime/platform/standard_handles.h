@@ -9,5 +9,3 @@ using system_handle = std::intptr_t;
 
 // The standard input (0), output (1) and error (2) handles.
 system_handle standard_handle(int which);
-// Whether the handle is one of the three standard handles.
-bool is_standard_handle(system_handle handle);

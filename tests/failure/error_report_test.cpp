@@ -32,7 +32,7 @@ std::size_t count_lines(const std::string& written)
     return line_count;
 }
 
-TEST(CallerLines, OnAStandardStreamAtMostNine)
+TEST(CallerLines, AtMostNine)
 {
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     int pipe_ends[2];
@@ -50,20 +50,6 @@ TEST(CallerLines, OnAStandardStreamAtMostNine)
     EXPECT_EQ(count_lines(written), 9u);
     EXPECT_EQ(written.substr(0, 3), "  $");
     EXPECT_EQ(written.find("\r\n"), 19u);
-}
-
-TEST(CallerLines, OnAnyOtherStreamAtMost257)
-{
-    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    TextChannel stream;
-    open_channel(stream, pipe_ends[1], channel_mode::output);
-    auto dump = [&](const stack_frame* frame) { write_callers(stream, frame); };
-    nest(300, dump);
-    close(pipe_ends[1]);
-    EXPECT_EQ(count_lines(read_all(pipe_ends[0])), 257u);
-    EXPECT_EQ(io_result, 0);
 }
 
 TEST(CallerLines, NoneForFramesOutsideTheStack)

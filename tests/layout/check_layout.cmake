@@ -30,7 +30,7 @@ set(room_order exceptions start storage failure callers backtrace console real_t
     platform)
 # The headers of the platform room, each with the only rooms besides platform
 # that may include it.
-set(seam_standard_handles console failure)
+set(seam_standard_handles console)
 set(seam_console_calls console)
 set(seam_system_error "")
 set(seam_process_start start)

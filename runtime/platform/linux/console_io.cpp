@@ -12,11 +12,6 @@ system_handle standard_handle(int which)
     return which;
 }
 
-bool is_standard_handle(system_handle handle)
-{
-    return handle >= 0 && handle <= 2;
-}
-
 // The codes follow the run-time error numbering: 2 file not found, 3 invalid
 // file name, 4 too many open files, 5 access denied, 6 invalid file handle,
 // 101 disk full, 150-162 device errors (162: general failure). Every other

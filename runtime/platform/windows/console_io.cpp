@@ -19,13 +19,6 @@ system_handle standard_handle(int which)
     return reinterpret_cast<system_handle>(GetStdHandle(standard_ids[which]));
 }
 
-bool is_standard_handle(system_handle handle)
-{
-    for (int which = 0; which < 3; ++which)
-        if (handle == standard_handle(which)) return true;
-    return false;
-}
-
 // The codes follow the run-time error numbering, as on Linux: the device
 // errors (write protect to general failure) are 150-162, a sharing
 // violation, a folder that is not empty and a name that already exists are

@@ -127,10 +127,9 @@ TEST(WindowsConsole, PipesAndFilesAreNoConsoles)
 
 TEST(WindowsConsole, StandardHandlesAreTheProcesssOwn)
 {
+    EXPECT_EQ(standard_handle(0), handle_of(GetStdHandle(STD_INPUT_HANDLE)));
     EXPECT_EQ(standard_handle(1), handle_of(GetStdHandle(STD_OUTPUT_HANDLE)));
-    for (int which = 0; which < 3; ++which) EXPECT_TRUE(is_standard_handle(standard_handle(which)));
-    pipe_ends pipe;
-    EXPECT_FALSE(is_standard_handle(handle_of(pipe.reader)));
+    EXPECT_EQ(standard_handle(2), handle_of(GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 // The read a console or a pipe gives, and the waits the read asked for.

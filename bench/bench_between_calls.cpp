@@ -55,7 +55,7 @@
 #include "real_text/real_text.h"
 
 #include "benchmark_rounds.h"
-#include "system_call.h"
+#include "system_call.h" // the platform's, as the programs make their calls
 
 namespace {
 
@@ -153,7 +153,7 @@ template <work kind> void put_index(line_text& line, std::size_t i)
 template <bool calls> void send(const array_input& in, line_text& line, std::size_t bytes)
 {
     if constexpr (calls) {
-        system_call(SYS_write, in.sink, line.bytes, bytes);
+        system_call(system_call_write, in.sink, line.bytes, bytes);
     } else {
         benchmark::DoNotOptimize(line.bytes);
         benchmark::ClobberMemory();
@@ -179,12 +179,14 @@ void run_block(const array_input& in, job_state& job, bool second, std::size_t b
     double* const values = job.values;
     line_text line{};
     const auto start = std::chrono::steady_clock::now();
-    if (calls && !second && begin == 0) system_call(SYS_read, job.file, job.buffer, read_size);
+    if (calls && !second && begin == 0)
+        system_call(system_call_read, job.file, job.buffer, read_size);
     for (std::size_t i = begin; i < end && !second; ++i) {
         line.length = 0;
         if constexpr (kind != work::none) put_index<kind>(line, i);
         send<calls>(in, line, calls && kind == work::none ? prompt_size : line.length);
-        if (calls && in.read_before[i]) system_call(SYS_read, job.file, job.buffer, read_size);
+        if (calls && in.read_before[i])
+            system_call(system_call_read, job.file, job.buffer, read_size);
         const char* const token = text + in.starts[i];
         const char* const token_end = text + in.starts[i + 1] - 1;
         if constexpr (kind == work::std_library)

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "io_trace.h"
-#include "system_call.h"
+#include "system_call.h" // the platform's, as the programs make their calls
 
 int main()
 {
@@ -50,7 +50,7 @@ int main()
                     (void)!read(0, buffer.data(), run.byte_count);
                 continue;
             }
-            const long number = run.is_write ? SYS_write : SYS_read;
+            const long number = run.is_write ? system_call_write : system_call_read;
             const long descriptor = run.is_write ? run.descriptor : 0;
             system_call(number, descriptor, buffer.data(), run.byte_count);
         }

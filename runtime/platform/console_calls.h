@@ -20,7 +20,6 @@ struct read_outcome {
 // reports its run-time error number.
 // system_write(handle, bytes, size): one write of `size` bytes; returns the
 // count written, or -1 when it failed.
-// Both are declared, or defined inline, by the system's own console_calls.h,
-// which the build names (PLATFORM_CONSOLE_CALLS) and which includes no
-// operating-system header.
-#include PLATFORM_CONSOLE_CALLS
+// Both are declared, or defined inline, by the system's own
+// system_console_calls.h, which includes no operating-system header.
+#include "system_console_calls.h"

@@ -1,17 +1,21 @@
 # Checks the layout rules of the sources (cmake -DSOURCE_DIR=... -P this file):
 # - outside runtime/platform/, the programs and the run-time layer include only
 #   the C++ standard library's headers and the compiler's vector intrinsics:
-#   no operating-system header; so does each system's console_calls.h, which
-#   the console room's header includes;
+#   no operating-system header; so do each system's system_console_calls.h
+#   and each processor's system_call.h, which the console room's header
+#   includes;
 # - runtime/ includes nothing of matrix/ or array/, and every quoted include
 #   of runtime/ names a file by its room ("console/text_channel.h"), or, in
-#   the platform room, a header of a system's folder;
+#   the platform room, a header of a system's or a processor's folder, by its
+#   path or, through the include path, by its name alone;
 # - each room of runtime/ includes only rooms below it in `room_order`, and
 #   every room is in that order;
 # - each header of the platform room (one concern each) is seen only by the
-#   rooms that `seam_<header>` names for it, besides the platform room itself,
-#   and every such header has its list;
-# - machine instructions (asm statements) stand only in the platform room.
+#   rooms, and the folders matrix/, array/, bench/ and fuzz/, that
+#   `seam_<header>` names for it, besides the platform room itself, and every
+#   such header has its list;
+# - machine instructions (asm statements) stand only in the platform room (and
+#   in the benchmarks' and fuzz targets' harnesses).
 # - a program's dialogue file (in matrix/ or array/, its name capitalised, as
 #   Ormelin.cpp) includes of the run-time layer only the programs' face and
 #   the exception layer's initialisation, its configuration.
@@ -37,21 +41,23 @@ set(seam_process_start start)
 set(seam_process_exit failure)
 set(seam_trap_state failure exceptions)
 set(seam_trap_handler failure)
-set(seam_fp_control start failure)
+set(seam_fp_control start failure matrix bench)
 set(seam_call_stack callers)
 set(seam_frame_chain callers failure)
 set(seam_path_length backtrace)
 set(seam_loaded_images backtrace)
 set(seam_mapped_files backtrace)
 set(seam_storage_pages storage)
-set(seam_numeric_locale "") # read by Ormelin's number format alone
+set(seam_numeric_locale matrix) # read by Ormelin's number format alone
 # What a program's dialogue file may include of the run-time layer.
 set(program_face start/program_face.h exceptions/exception_layer.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
     ${SOURCE_DIR}/runtime/*.h ${SOURCE_DIR}/runtime/*.cpp
     ${SOURCE_DIR}/matrix/*.h ${SOURCE_DIR}/matrix/*.cpp
-    ${SOURCE_DIR}/array/*.h ${SOURCE_DIR}/array/*.cpp)
+    ${SOURCE_DIR}/array/*.h ${SOURCE_DIR}/array/*.cpp
+    ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp
+    ${SOURCE_DIR}/fuzz/*.h ${SOURCE_DIR}/fuzz/*.cpp)
 # A folder given wrongly (a relative path, a typing error) must not pass unread.
 if(NOT sources)
     message(FATAL_ERROR "no sources found below SOURCE_DIR \"${SOURCE_DIR}\"")
@@ -64,16 +70,25 @@ foreach(source IN LISTS sources)
     # asm, __asm or __asm__, any of its qualifiers in either spelling, then "(".
     file(STRINGS ${SOURCE_DIR}/${source} instructions
          REGEX "(^|[^A-Za-z0-9_])(__)?asm(__)?[ \t]*((__)?(volatile|inline|goto)(__)?[ \t]*)*\\(")
-    if(instructions AND NOT source MATCHES "^runtime/platform/")
+    if(instructions AND NOT source MATCHES "^(runtime/platform|bench|fuzz)/")
         list(APPEND faults "${source}: a machine instruction outside the platform room")
     endif()
     string(REGEX MATCH "^runtime/([a-z_0-9]+)/" in_runtime "${source}")
     set(room "${CMAKE_MATCH_1}")
+    # The folders above the layer are held to the platform's seam by name.
+    string(REGEX MATCH "^(matrix|array|bench|fuzz)/" above_runtime "${source}")
+    set(folder "${CMAKE_MATCH_1}")
     foreach(line IN LISTS includes)
         if(line MATCHES "<([^>]+)>")
             set(header "${CMAKE_MATCH_1}")
-            # Each system's console_calls.h reaches the console room's users.
-            if(source MATCHES "^runtime/platform/" AND NOT source MATCHES "/console_calls\\.h$")
+            # The system's console calls and the processor's system call
+            # reach the console room's users. The benchmarks and the fuzz
+            # targets are harnesses of the system's and the tools' own.
+            if(source MATCHES "^runtime/platform/"
+               AND NOT source MATCHES "/(system_console_calls|system_call)\\.h$")
+                continue()
+            endif()
+            if(folder STREQUAL "bench" OR folder STREQUAL "fuzz")
                 continue()
             endif()
             if(NOT header IN_LIST standard_headers AND NOT header IN_LIST compiler_headers)
@@ -86,12 +101,27 @@ foreach(source IN LISTS sources)
                 list(APPEND faults "${source}: a program includes \"${header}\" beside the layer's face")
             endif()
             if(NOT in_runtime)
+                # Above the layer: the platform's headers only where their seam allows.
+                if(above_runtime AND header MATCHES "^platform/([a-z_0-9]+)\\.h$")
+                    set(seam "seam_${CMAKE_MATCH_1}")
+                    if(NOT DEFINED ${seam} OR NOT folder IN_LIST ${seam})
+                        list(APPEND faults "${source}: ${folder}/ may not include \"${header}\"")
+                    endif()
+                endif()
                 continue()
             endif()
-            # A system's folder shares headers between its own files.
-            if(room STREQUAL "platform" AND header MATCHES "^platform/[a-z_0-9]+/[^/]+$"
+            # A system's or a processor's folder shares headers between the
+            # platform's own files, by path or by name through the include path.
+            if(room STREQUAL "platform" AND header MATCHES "^platform/[a-z_0-9]+(/[a-z_0-9]+)?/[^/]+$"
                AND EXISTS ${SOURCE_DIR}/runtime/${header})
                 continue()
+            endif()
+            if(room STREQUAL "platform" AND NOT header MATCHES "/")
+                file(GLOB by_name ${SOURCE_DIR}/runtime/platform/*/${header}
+                     ${SOURCE_DIR}/runtime/platform/*/*/${header})
+                if(by_name)
+                    continue()
+                endif()
             endif()
             if(NOT header MATCHES "^([a-z_0-9]+)/[^/]+$"
                OR NOT EXISTS ${SOURCE_DIR}/runtime/${header})

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <ucontext.h>
 
-#include "platform/x86_64/fp_registers.h"
+#include "trap_context.h"
 
 namespace {
 
@@ -21,15 +21,11 @@ void on_sigfpe(int, siginfo_t* info, void* context)
         std::raise(SIGFPE);
         return;
     }
-    const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
     trap_state state;
     state.kind = info->si_code == FPE_INTDIV   ? trap_kind::integer_divide
                  : info->si_code == FPE_INTOVF ? trap_kind::integer_overflow
                                                : trap_kind::floating_point;
-    state.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
-    if (machine->fpregs != nullptr)
-        state.conditions =
-            trapping_conditions(machine->fpregs->mxcsr, machine->fpregs->swd, machine->fpregs->cwd);
+    read_trap_context(*static_cast<const ucontext_t*>(context), state);
     // The handler leaves by an exception, out of the signal frame.
     installed_handler(state);
 }

@@ -4,7 +4,7 @@ set(platform_sources
     platform/linux/console_calls.cpp
     platform/linux/fp_traps.cpp
     platform/linux/call_stack.cpp
-    platform/linux/call_main_routine.S
+    platform/linux/${platform_processor}/call_main_routine.S
     platform/linux/loaded_images.cpp
     platform/linux/numeric_locale.cpp
     platform/linux/storage_pages.cpp
@@ -12,5 +12,3 @@ set(platform_sources
     platform/linux/group_folders.cpp
     platform/linux/system_files.cpp
 )
-# The console calls, inline or declared, that platform/console_calls.h includes.
-set(platform_console_calls platform/linux/console_calls.h)

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// processor_delivers_fp_traps: whether this processor traps the conditions
+// that set_fp_control unmasks; where it does not, the programs test for
+// them at the statements that would have trapped.
+#include "processor_traps.h"
+
 // A set of floating-point conditions, one bit each.
 using fp_conditions = std::uint32_t;
 inline constexpr fp_conditions fp_invalid = 0x01;

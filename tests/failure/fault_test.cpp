@@ -74,7 +74,16 @@ template <class Operation> std::uint16_t trap_code(Operation operation)
     return code;
 }
 
-TEST(FloatingPointTraps, TrappedConditionsGiveTheirCodes)
+// The traps themselves, on a processor that delivers them.
+class FloatingPointTraps : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!processor_delivers_fp_traps) GTEST_SKIP() << "this processor delivers no traps";
+    }
+};
+
+TEST_F(FloatingPointTraps, TrappedConditionsGiveTheirCodes)
 {
     EXPECT_EQ(trap_code([] { multiply(huge_value, huge_value); }), 205);
     EXPECT_EQ(trap_code([] { multiply(infinite_value, zero_value); }), 207);
@@ -82,7 +91,7 @@ TEST(FloatingPointTraps, TrappedConditionsGiveTheirCodes)
     EXPECT_EQ(trap_code([] { divide(zero_value, zero_value); }), 207);
 }
 
-TEST(FloatingPointTraps, MaskedConditionsDoNotTrapNorChangeTheCode)
+TEST_F(FloatingPointTraps, MaskedConditionsDoNotTrapNorChangeTheCode)
 {
     EXPECT_EQ(trap_code([] { multiply(denormal_value, denormal_value); }), 0);
     EXPECT_EQ(trap_code([] { divide(one_value, 3.0); }), 0);
@@ -94,7 +103,7 @@ TEST(FloatingPointTraps, MaskedConditionsDoNotTrapNorChangeTheCode)
               205);
 }
 
-TEST(FloatingPointTraps, ReportAddressIsTheFaultingInstructionInItsRoutine)
+TEST_F(FloatingPointTraps, ReportAddressIsTheFaultingInstructionInItsRoutine)
 {
     trap_code([] { multiply(huge_value, huge_value); });
     const auto start = reinterpret_cast<std::uintptr_t>(&multiply_routine);

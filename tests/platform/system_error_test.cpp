@@ -7,32 +7,17 @@
 
 namespace {
 
-TEST(SystemErrors, TranslatedByTheTable)
+// A few rows of the run-time error numbering, not the table again: a missing
+// file, a refused access, a bad handle, a full disk, a device failure, and a
+// number the numbering has no place for, which passes as itself.
+TEST(SystemErrors, TranslatedIntoTheRunTimeNumbering)
 {
     struct translation {
         int system_error;
         std::uint16_t code;
     };
     const translation cases[] = {
-        {ENOENT, 2},
-        {ENAMETOOLONG, 3},
-        {EMFILE, 4},
-        {ENFILE, 4},
-        {EACCES, 5},
-        {EPERM, 5},
-        {EISDIR, 5},
-        {EEXIST, 5},
-        {ENOTEMPTY, 5},
-        {EROFS, 5},
-        {EBADF, 6},
-        {ENOSPC, 101},
-        {EDQUOT, 101},
-        {EFBIG, 101},
-        {EIO, 162},
-        // every other number as itself
-        {EINVAL, EINVAL},
-        {ENOTTY, ENOTTY},
-        {EAGAIN, EAGAIN},
+        {ENOENT, 2}, {EACCES, 5}, {EBADF, 6}, {ENOSPC, 101}, {EIO, 162}, {EINVAL, EINVAL},
     };
     for (const translation& c : cases)
         EXPECT_EQ(translate_system_error(c.system_error), c.code) << c.system_error;

@@ -28,9 +28,8 @@
 namespace {
 
 // The plain loop as the program runs it.
-__attribute__((noinline)) void plain_product(const real_matrix& a, const real_matrix& b,
-                                             real_matrix& c, std::int32_t rows, std::int32_t inner,
-                                             std::int32_t columns)
+void plain_loop(const real_matrix& a, const real_matrix& b, real_matrix& c, std::int32_t rows,
+                std::int32_t inner, std::int32_t columns)
 {
     for (std::int32_t i = 0; i < rows; ++i) {
         for (std::int32_t j = 0; j < columns; ++j) {
@@ -40,6 +39,11 @@ __attribute__((noinline)) void plain_product(const real_matrix& a, const real_ma
         }
     }
 }
+// Called through a pointer the optimiser cannot follow: clang takes a routine
+// without calls for one that cannot throw, and would drop the handler around
+// its call, which a trap leaves by an exception.
+void (*volatile plain_product)(const real_matrix&, const real_matrix&, real_matrix&, std::int32_t,
+                               std::int32_t, std::int32_t) = plain_loop;
 
 // A matrix sized as the program sizes it, each element from `next`.
 template <class Next> real_matrix make_matrix(std::int32_t rows, std::int32_t columns, Next next)

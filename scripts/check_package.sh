@@ -168,18 +168,15 @@ for built in "$package" "$debug_package"; do
         fail "$(basename "$built") differs between two builds"
 done
 
-# lintian on the .changes (the source and both packages): no error, no
-# warning, and no hardening tag even among the informational ones; its
-# temporary files in a folder of its own. An override only with its reason.
+# lintian on the .changes (the source and both packages), with the
+# informational and pedantic tags shown: no tag at all, nor an overridden
+# hardening tag (scripts/lintian_tags.sh); its temporary files in a folder of
+# its own. An override only with its reason.
 lint_status=0
 mkdir "$work/lintian"
-lint=$(TMPDIR="$work/lintian" lintian --fail-on error,warning --info --show-overrides "${changes[0]}" 2>&1) ||
-    lint_status=$?
-lint=$(printf '%s\n' "$lint" | grep -v '^running with root privileges is not recommended!$' || true)
-if [ "$lint_status" -ne 0 ] || printf '%s\n' "$lint" | grep -q -e '^[EW]: ' -e '^I: .* hardening-'; then
-    fail "lintian reports errors, warnings or missing hardening:
-$lint"
-fi
+lint=$(TMPDIR="$work/lintian" lintian --fail-on error,warning --display-info --pedantic \
+    --show-overrides "${changes[0]}" 2>&1) || lint_status=$?
+printf '%s\n' "$lint" | scripts/lintian_tags.sh "$lint_status" || fail "lintian is not clean"
 
 # The packages' contents.
 unpacked="$work/unpacked"

@@ -5,7 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 program="${1:-Ormelin}"
-scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Only the programs' build tools are needed: a new build folder is made
+# without the tests (./test.sh turns them on), and the benchmarks are built
+# only where Google Benchmark is installed.
+scripts/setup.sh --programs
+flags=(-DCMAKE_BUILD_TYPE=Release)
+[ -f build/CMakeCache.txt ] || flags+=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -G Ninja "${flags[@]}" >/dev/null
 cmake --build build --target "$program" | { grep -v '^ninja: no work to do\.$' || true; } >&2
 exec "build/bin/$program"

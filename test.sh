@@ -21,18 +21,20 @@ if [ "${1:-}" = "--windows" ]; then
     ctest --test-dir build-windows/e2e --output-on-failure -j "$(nproc)"
     exit 0
 fi
-scripts/setup.sh
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=Release)
+flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON)
+setup=()
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-sanitize
     flags+=(-DSANITIZE=ON)
 elif [ "${1:-}" = "--clang" ]; then
-    scripts/setup.sh --clang
+    setup=(--clang)
     build=build-clang
     flags+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_ASM_COMPILER=clang)
 fi
+# One set-up call, so that everything missing is listed at once.
+scripts/setup.sh "${setup[@]}"
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -9,7 +9,8 @@
 #
 # A Debian package build passes -DHARDENING=OFF: dpkg-buildflags gives the
 # same flags to every package, and they are not given twice. Each flag is
-# given only when the compiler takes it.
+# given only when the compiler takes it; a flag that needs another (GCC takes
+# -Werror=format-security only with -Wformat) is tried and given with it.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
@@ -18,11 +19,12 @@ if(NOT HARDENING)
     return()
 endif()
 
-function(add_hardening_compile_flag flag)
-    string(MAKE_C_IDENTIFIER "HAS${flag}" result)
-    check_cxx_compiler_flag(${flag} ${result})
+# The flags given, one or more that go together, when the compiler takes them.
+function(add_hardening_compile_flag)
+    string(MAKE_C_IDENTIFIER "HAS${ARGN}" result)
+    check_cxx_compiler_flag("${ARGN}" ${result})
     if(${result})
-        add_compile_options(${flag})
+        add_compile_options(${ARGN})
     endif()
 endfunction()
 
@@ -35,8 +37,7 @@ function(add_hardening_link_flag flag)
 endfunction()
 
 add_hardening_compile_flag(-fstack-protector-strong)
-add_hardening_compile_flag(-Wformat)
-add_hardening_compile_flag(-Werror=format-security)
+add_hardening_compile_flag(-Wformat -Werror=format-security)
 # _FORTIFY_SOURCE needs the optimiser; a compiler that defines it by default
 # (at another level) has it replaced, not redefined. The sanitizers check the
 # same calls themselves.

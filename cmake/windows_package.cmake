@@ -1,9 +1,9 @@
 # The Windows delivery: a zip whose one top-level folder, named after the
 # package, holds both programs stripped, each with its debug information in a
 # separate file beside it named by its .gnu_debuglink (where the back-trace
-# reader looks for it), README.txt, the copyright file and the manual pages
-# rendered as plain text, the text files with CR LF line ends. Each program
-# carries a version resource. Building the tree makes the zip.
+# reader looks for it), README.txt, the licence (copyright.txt) and the
+# manual pages rendered as plain text, the text files with CR LF line ends.
+# Each program carries a version resource. Building the tree makes the zip.
 #
 # The zip is reproducible: Info-ZIP's zip writes its entries in a fixed
 # order, each dated SOURCE_DATE_EPOCH (cmake/reproducible.cmake) in UTC and
@@ -73,7 +73,7 @@ foreach(program Ormelin Vestaro)
     list(APPEND package_entries ${program}.exe ${program}.debug ${program}.txt)
 endforeach()
 add_crlf_text(${package_folder}/README.txt ${PROJECT_SOURCE_DIR}/docs/windows/README.txt)
-add_crlf_text(${package_folder}/copyright.txt ${PROJECT_SOURCE_DIR}/debian/copyright)
+add_crlf_text(${package_folder}/copyright.txt ${PROJECT_SOURCE_DIR}/LICENSE)
 list(APPEND package_entries README.txt copyright.txt)
 
 list(TRANSFORM package_entries PREPEND ${package_name}/ OUTPUT_VARIABLE zip_entries)

@@ -8,9 +8,11 @@
 # - `dpkg-buildpackage -us -uc` on a copy of the working tree builds the
 #   source package and the two binary packages (ormelin-vestaro,
 #   ormelin-vestaro-dbgsym), running the tests; a second build, in another
-#   folder and later, gives byte-identical packages;
-# - lintian on the .changes: no error, no warning, no hardening tag even at
-#   info level; an override needs its reason on a comment line above it;
+#   folder and later, gives byte-identical packages; what the build leaves in
+#   its tree git ignores; `dpkg-source -b` of the working tree as it is
+#   (build folders and all) holds the files of the clean copy's;
+# - lintian on the .changes, with its informational and pedantic tags: no
+#   tag at all; an override needs its reason on a comment line above it;
 # - hardening-check passes on both programs;
 # - their contents: the gzipped manual pages, the stripped programs, each
 #   program's debug file under /usr/lib/debug/.build-id by its build id;
@@ -19,14 +21,17 @@
 #   both programs give their dialogues, and a failing run names its routines;
 #   after `dpkg -r` of the debug package the same run gives plain lines; after
 #   `dpkg -r` of the programs the root is as it was before;
+# - autopkgtest runs the packages' tests (debian/tests/) on this machine, with
+#   the packages installed here for the time of the tests;
 # - two cross builds of the Windows zip, in two folders (one with a blank in
 #   its path) and at two times, give byte-identical zips.
 #
-# Runs as root (dpkg into the root, a bind mount of /proc, chroot). Nothing is
-# written beside the working tree: the package builds run in a temporary
-# folder.
+# Runs as root (dpkg into the root, a bind mount of /proc, chroot, autopkgtest
+# installing the packages). Nothing is written beside the working tree: the
+# package builds run in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tree=$PWD
 build="${1:-build}"
 
 fail() {
@@ -42,8 +47,14 @@ architecture=$(dpkg --print-architecture)
 
 work=$(mktemp -d)
 mounted=""
+# Set once autopkgtest may have installed the packages on this machine.
+installed_here=""
 cleanup() {
     if [ -n "$mounted" ]; then umount "$mounted" || umount -l "$mounted" || true; fi
+    if [ -n "$installed_here" ]; then
+        dpkg -r ormelin-vestaro-dbgsym ormelin-vestaro >/dev/null 2>&1 ||
+            echo "package check: cannot remove the packages that autopkgtest installed" >&2
+    fi
     # --one-file-system: never into a mount that outlived the unmounting.
     rm -rf --one-file-system "$work"
 }
@@ -160,6 +171,26 @@ for file in .dsc .tar.xz; do
     compgen -G "$work/one/ormelin-vestaro_*$file" >/dev/null || fail "no source package file *$file"
 done
 
+# What the package build leaves in its tree, git ignores: after
+# dpkg-buildpackage in a clone, git status is clean.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    left=$(git --git-dir="$(git rev-parse --absolute-git-dir)" --work-tree="$work/one/ormelin-vestaro" \
+        ls-files --others --exclude-standard)
+    [ -z "$left" ] || fail "dpkg-buildpackage leaves files that git does not ignore:
+$left"
+fi
+# The source package of the working tree as it is, build folders and all,
+# holds the files of the clean copy's.
+mkdir "$work/source"
+(cd "$work/source" && dpkg-source -b "$tree") >"$work/source.log" 2>&1 ||
+    fail "dpkg-source -b of the working tree failed:
+$(tail -n 30 "$work/source.log")"
+members() { tar -tJf "$1" | cut -d/ -f2- | sort; }
+source_difference=$(diff <(members "$work"/one/ormelin-vestaro_*.tar.xz) \
+    <(members "$work"/source/ormelin-vestaro_*.tar.xz)) ||
+    fail "the working tree's source package holds other files than a clean copy's:
+$(printf '%s\n' "$source_difference" | head -n 40)"
+
 # The same packages from another folder, later (the first build's time
 # apart) and without the tests.
 build_packages "$work/second folder" nocheck
@@ -168,18 +199,15 @@ for built in "$package" "$debug_package"; do
         fail "$(basename "$built") differs between two builds"
 done
 
-# lintian on the .changes (the source and both packages): no error, no
-# warning, and no hardening tag even among the informational ones; its
-# temporary files in a folder of its own. An override only with its reason.
+# lintian on the .changes (the source and both packages), with the
+# informational and pedantic tags shown: no tag at all, nor an overridden
+# hardening tag (scripts/lintian_tags.sh); its temporary files in a folder of
+# its own. An override only with its reason.
 lint_status=0
 mkdir "$work/lintian"
-lint=$(TMPDIR="$work/lintian" lintian --fail-on error,warning --info --show-overrides "${changes[0]}" 2>&1) ||
-    lint_status=$?
-lint=$(printf '%s\n' "$lint" | grep -v '^running with root privileges is not recommended!$' || true)
-if [ "$lint_status" -ne 0 ] || printf '%s\n' "$lint" | grep -q -e '^[EW]: ' -e '^I: .* hardening-'; then
-    fail "lintian reports errors, warnings or missing hardening:
-$lint"
-fi
+lint=$(TMPDIR="$work/lintian" lintian --fail-on error,warning --display-info --pedantic \
+    --show-overrides "${changes[0]}" 2>&1) || lint_status=$?
+printf '%s\n' "$lint" | scripts/lintian_tags.sh "$lint_status" || fail "lintian is not clean"
 
 # The packages' contents.
 unpacked="$work/unpacked"
@@ -284,6 +312,28 @@ after=$(snapshot)
 [ "$after" = "$before" ] || fail "dpkg -r left the root changed:
 $(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") || true)"
 
+# Debian's own test runner on this machine (-- null): the packages' tests
+# (debian/tests/), the installed programs' dialogues and failure reports,
+# with both packages installed here by autopkgtest, and removed afterwards
+# unless they were installed before.
+dsc=("$work"/one/ormelin-vestaro_*.dsc)
+case "$(dpkg-query -W -f '${db:Status-Abbrev}' ormelin-vestaro 2>/dev/null || true)" in
+"" | "un ") installed_here=yes ;;
+esac
+autopkgtest_status=0
+autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" \
+    "$package" "$debug_package" "${dsc[0]}" -- null >"$work/autopkgtest.log" 2>&1 ||
+    autopkgtest_status=$?
+[ "$autopkgtest_status" -eq 0 ] || fail "autopkgtest ended with status $autopkgtest_status:
+$(tail -n 40 "$work/autopkgtest.log")"
+summary=$(awk '{ print $1, $2 }' "$work/autopkgtest/summary" | sort)
+[ "$summary" = $'dialogues PASS\nfailure-reports PASS' ] || fail "autopkgtest's summary:
+$summary"
+if [ -n "$installed_here" ]; then
+    dpkg -r ormelin-vestaro-dbgsym ormelin-vestaro >/dev/null || fail "dpkg -r of the packages autopkgtest installed failed"
+    installed_here=""
+fi
+
 # The Windows zip, cross-built twice from the two copies of the tree (the
 # second's path has a blank), the packages' builds apart.
 windows_zip() {
@@ -302,4 +352,4 @@ zips=("$work"/one/ormelin-vestaro/build-windows/ormelin-vestaro-*-windows-x64.zi
 cmp "${zips[0]}" "$work/second folder/ormelin-vestaro/build-windows/$(basename "${zips[0]}")" ||
     fail "$(basename "${zips[0]}") differs between two builds"
 
-echo "package check: $(basename "$package") and $(basename "$debug_package") pass lintian and hardening-check, install, run and remove cleanly; they and $(basename "${zips[0]}") are the same from two builds"
+echo "package check: $(basename "$package") and $(basename "$debug_package") pass lintian, hardening-check and their autopkgtest tests, install, run and remove cleanly; they and $(basename "${zips[0]}") are the same from two builds"

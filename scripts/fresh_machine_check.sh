@@ -3,11 +3,17 @@
 # makes a minimal Debian root (debootstrap, from the mirror of this machine's
 # apt sources, which go into the root too), copies the working tree in, and
 # inside a chroot runs
-#   ./run.sh Ormelin    on the bare machine (set-up and first build),
+#   ./test.sh --clang   as a user without root on the bare machine, which
+#                       must list everything it lacks in one line,
+#   ./run.sh Ormelin    as that user once the programs' build tools alone are
+#                       installed (no GoogleTest, no Google Benchmark),
+#   ./run.sh Ormelin    as root (set-up and first build),
 #   ./test.sh,
 #   ./run.sh Ormelin and ./run.sh Vestaro once built (nothing on standard error),
 # each run with a short input piped in and its standard output compared with
-# the dialogue's bytes, then `CI=true bash .ci/run < /dev/null` in a clean copy.
+# the dialogue's bytes, then `CI=true bash .ci/run < /dev/null` in a clean copy,
+# and last `dpkg-source -b` of the built tree and of a tree never built, which
+# must hold the same files.
 # Prints one line per step with its time and result, and exits non-zero when a
 # step fails. It takes minutes and runs as root.
 #
@@ -126,8 +132,11 @@ copy_tree() {
         done | tar --null -T - -cf -) | tar -C "$root$1" -xf -
 }
 
-copy_tree_twice() {
-    copy_tree /root/project && copy_tree /root/ci
+# Four copies: one to build, one for CI, one never built, and one of a user
+# without root (nobody's).
+copy_trees() {
+    copy_tree /root/project && copy_tree /root/ci && copy_tree /root/clean &&
+        copy_tree /tmp/user-project && chown -R 65534:65534 "$root/tmp/user-project"
 }
 
 # A command in the root, in a plain environment as a new user's shell has it.
@@ -135,14 +144,58 @@ in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
+# The same as a user without root (nobody), at home in the user's copy.
+as_user() {
+    chroot --userspec=65534:65534 "$root" /usr/bin/env -i HOME=/tmp/user-project TERM=dumb \
+        PATH=/usr/local/bin:/usr/bin:/bin "$@"
+}
+
+# `./test.sh --clang` as the user on the bare machine: it fails with one
+# line that lists the packages of the build and the tests with clang's.
+user_lists_missing() {
+    local err="$logs/user_missing.err" status=0
+    as_user bash -c 'cd /tmp/user-project && ./test.sh --clang' >/dev/null 2>"$err" || status=$?
+    cat "$err"
+    [ "$status" -eq 1 ] || { echo "exit status $status, not 1"; return 1; }
+    [ "$(wc -l <"$err")" -eq 1 ] &&
+        grep -q '^missing packages: g++ cmake ninja-build libgtest-dev .*clang libclang-rt-dev ' "$err" ||
+        { echo "not one line listing the build's, the tests' and clang's packages"; return 1; }
+}
+
+# `./run.sh Ormelin` as the user where only the programs' build tools are
+# installed (neither GoogleTest nor Google Benchmark).
+user_run_dialogue() {
+    if in_root dpkg-query -W -f '${db:Status-Abbrev}\n' libgtest-dev libbenchmark-dev 2>/dev/null |
+        grep -q '^ii'; then
+        echo "GoogleTest or Google Benchmark is installed"
+        return 1
+    fi
+    runner=as_user folder=/tmp/user-project run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue"
+}
+
+# dpkg-source -b of the tree that ./test.sh built and of the tree never
+# built: the same files, and their sizes in the log.
+source_packages() {
+    local built clean
+    mkdir -p "$root/tmp/source-built" "$root/tmp/source-clean"
+    in_root bash -c 'cd /tmp/source-built && dpkg-source -b /root/project' &&
+        in_root bash -c 'cd /tmp/source-clean && dpkg-source -b /root/clean' || return 1
+    built=$(stat -c %s "$root"/tmp/source-built/*.tar.xz)
+    clean=$(stat -c %s "$root"/tmp/source-clean/*.tar.xz)
+    echo "source package after ./test.sh: $built bytes; of the clean tree: $clean bytes"
+    diff <(tar -tJf "$root"/tmp/source-built/*.tar.xz | cut -d/ -f2- | sort) \
+        <(tar -tJf "$root"/tmp/source-clean/*.tar.xz | cut -d/ -f2- | sort)
+}
 
 # ./run.sh PROGRAM with INPUT piped in: standard output must be exactly
 # EXPECTED; with "quiet", standard error must be empty too.
+# It runs in the root as root in /root/project, or with RUNNER and FOLDER
+# set, by RUNNER in FOLDER.
 run_dialogue() {
     local program=$1 input=$2 expected=$3 quiet=${4:-}
     local out="$logs/$program.out" err="$logs/$program.err"
     if ! printf '%b' "$input" |
-        in_root bash -c "cd /root/project && ./run.sh $program" >"$out" 2>"$err"; then
+        "${runner:-in_root}" bash -c "cd ${folder:-/root/project} && ./run.sh $program" >"$out" 2>"$err"; then
         cat "$err"
         echo "./run.sh $program failed"
         return 1
@@ -187,8 +240,12 @@ step "debootstrap --variant=minbase $suite" \
     debootstrap --variant=minbase "$suite" "$root" "$mirror"
 step "apt sources, name server" copy_sources
 step "mount /proc, /sys, /dev, /dev/pts" mount_system
-step "copy the working tree (twice: one kept clean)" copy_tree_twice
+step "copy the working tree (four times)" copy_trees
 
+step "./test.sh --clang as a user: all it lacks at once" user_lists_missing || true
+step "scripts/setup.sh --programs as root" \
+    in_root bash -c 'cd /root/project && scripts/setup.sh --programs' || true
+step "./run.sh Ormelin as a user, the programs' tools alone" user_run_dialogue || true
 step "./run.sh Ormelin, first run (set-up, build)" \
     run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue" || true
 step "./test.sh" in_root bash -c 'cd /root/project && ./test.sh' || true
@@ -198,6 +255,7 @@ step "./run.sh Vestaro, built (nothing on stderr)" \
     run_dialogue Vestaro "$vestaro_input" "$vestaro_dialogue" quiet || true
 step "CI=true bash .ci/run < /dev/null, clean copy" \
     in_root CI=true bash -c 'cd /root/ci && bash .ci/run' </dev/null || true
+step "dpkg-source -b after ./test.sh: the clean tree's files" source_packages || true
 
 printf '%-52s %5d s  %s\n' "fresh machine check" $((SECONDS - start)) \
     "$([ "$status" -eq 0 ] && echo passed || echo FAILED)"

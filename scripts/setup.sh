@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for building and testing: the
-# compiler, CMake, Ninja, GoogleTest, Google Benchmark, binutils, dpkg, and the
-# locale sources the tests compile a fr_FR locale from.
+# Installs what a fresh Debian machine lacks for a command, and nothing more:
 #
-#   scripts/setup.sh [--clang] [--mingw] [--windows] [--package]
+#   scripts/setup.sh [--programs] [--clang] [--mingw] [--windows] [--bench] [--package]
 #
+# By itself: what ./test.sh needs, the compiler, CMake, Ninja, GoogleTest,
+# binutils and the locale sources the tests compile a fr_FR locale from.
+# --programs asks only for what building the programs needs (the compiler,
+# CMake, Ninja): ./run.sh.
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
+# --mingw adds the MinGW-w64 cross tools of the PE reader's tests, --windows
+# what the Windows build and its tests under wine need.
+# --bench adds Google Benchmark and OpenBLAS (the product's rival).
 # --package adds what the Debian package's build and check need: dpkg-buildpackage
 # (dpkg-dev), build-essential and debhelper, which it builds with, file,
-# lintian, hardening-check (devscripts), and mount for the check's bind mount
-# of /proc.
+# lintian, hardening-check (devscripts), autopkgtest, and mount for the
+# check's bind mount of /proc.
+# Whatever the options, everything missing is listed at once. As root it is
+# installed with apt-get, without the packages' recommendations; otherwise the
+# list is printed and the status is 1.
 # Everything it says goes to standard error, and it says nothing when nothing
 # is missing, so that `./run.sh PROGRAM > out` leaves only the program's bytes.
 set -euo pipefail
 exec >&2
 
+tests=true
+for option in "$@"; do
+    [ "$option" = --programs ] && tests=false
+done
+
 missing=()
 command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-command -v objcopy >/dev/null || missing+=(binutils)
-command -v dpkg-deb >/dev/null || missing+=(dpkg)
-[ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
+if [ "$tests" = true ]; then
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    command -v objcopy >/dev/null || missing+=(binutils)
+    [ -f /usr/share/i18n/locales/fr_FR ] || missing+=(locales)
+fi
 for option in "$@"; do
     case "$option" in
+    --programs) ;;
     --clang)
         command -v clang++ >/dev/null || missing+=(clang)
         fuzzer_runtime=$(clang++ --print-runtime-dir 2>/dev/null || true)
@@ -44,6 +58,11 @@ for option in "$@"; do
         command -v groff >/dev/null || missing+=(groff-base)
         command -v zip >/dev/null || missing+=(zip)
         ;;
+    --bench)
+        [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+        dpkg-query -W -f '${db:Status-Abbrev}' libopenblas-dev 2>/dev/null | grep -q '^ii' ||
+            missing+=(libopenblas-dev)
+        ;;
     --package)
         command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
         dpkg-query -W -f '${db:Status-Abbrev}' build-essential 2>/dev/null | grep -q '^ii' ||
@@ -52,6 +71,7 @@ for option in "$@"; do
         command -v hardening-check >/dev/null || missing+=(devscripts)
         command -v file >/dev/null || missing+=(file)
         command -v lintian >/dev/null || missing+=(lintian)
+        command -v autopkgtest >/dev/null || missing+=(autopkgtest)
         command -v mount >/dev/null || missing+=(mount)
         ;;
     *)
@@ -60,6 +80,10 @@ for option in "$@"; do
         ;;
     esac
 done
+# Each package once, in the order first asked for.
+if [ ${#missing[@]} -gt 0 ]; then
+    mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
@@ -68,5 +92,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     # Waits for another apt-get or dpkg run to finish instead of failing.
     apt-get update -q -o DPkg::Lock::Timeout=600
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 "${missing[@]}"
 fi

@@ -83,6 +83,34 @@ TEST_F(UnpackedZip, OneFolderHoldsTheProgramsDebugFilesAndTextsInCrLf)
     }
 }
 
+// The texts are plain ASCII, with no control byte but the line ends (a
+// manual page rendered with overstrikes has backspaces, with styles escape
+// sequences); the manual pages quote the programs' own texts.
+TEST_F(UnpackedZip, TextsArePlainAsciiAndQuoteTheProgramsTexts)
+{
+    for (const char* text : {"Ormelin.txt", "Vestaro.txt", "README.txt", "copyright.txt"}) {
+        std::ifstream file(folder / text, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        const auto other = std::find_if(bytes.begin(), bytes.end(), [](unsigned char c) {
+            return (c < 0x20 && c != '\r' && c != '\n') || c > 0x7e;
+        });
+        EXPECT_EQ(other, bytes.end())
+            << text << " holds the byte " << int(static_cast<unsigned char>(*other)) << " at "
+            << other - bytes.begin();
+    }
+    const auto page = [&](const char* name) {
+        std::ifstream file(folder / name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(file), {}};
+    };
+    const std::string ormelin = page("Ormelin.txt");
+    for (const char* quoted : {"\"Dimensions incompatibles !!!\"", "\"Nouvelle Ligne\"",
+                               "\"nombre de lignes de B : \"", "\"EInOutError: Invalid input\""})
+        EXPECT_NE(ormelin.find(quoted), std::string::npos) << quoted;
+    const std::string vestaro = page("Vestaro.txt");
+    for (const char* quoted : {"\" 1.0000000000000001E-001\"", "\"Moyenne = \""})
+        EXPECT_NE(vestaro.find(quoted), std::string::npos) << quoted;
+}
+
 // The value of the string KEY of the version resource in the image BYTES:
 // after the key in UTF-16LE, its end and the padding to 4 bytes, the value
 // up to its end (ASCII only). Empty when the key is not there.

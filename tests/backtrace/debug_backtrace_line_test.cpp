@@ -392,6 +392,45 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
     }
 }
 
+// The first byte of each range of code that .debug_aranges lists for the
+// program's unit (the set whose ranges name routines): as a fault's address
+// it lies in that unit and in the routine that starts there; as a return
+// address, in no routine. Ranges that touch must not stand in for the rule.
+TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    const elf_copy file{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
+    const Elf64_Shdr aranges = file.header(file.find(".debug_aranges"));
+    int program_sets = 0;
+    // Sets of 8-byte addresses: a 16-byte header, then (start, length) pairs
+    // up to a pair of zeros.
+    for (std::uint64_t set = aranges.sh_offset; set < aranges.sh_offset + aranges.sh_size;) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, file.bytes.data() + set, 4);
+        int ranges = 0, named = 0;
+        for (std::uint64_t tuple = set + 16; tuple + 16 <= set + 4 + length; tuple += 16) {
+            std::uint64_t start = 0;
+            std::memcpy(&start, file.bytes.data() + tuple, 8);
+            if (start == 0) break;
+            ++ranges;
+            SCOPED_TRACE(testing::Message() << std::hex << start);
+            const source_position fault = find_source_position_in_file(
+                file.bytes, start, main_address, address_kind::fault_address);
+            EXPECT_EQ(find_source_position_in_file(file.bytes, start, main_address).routine, "");
+            if (fault.routine.empty()) continue;
+            ++named;
+            EXPECT_EQ(fault.file, fixture_file);
+            EXPECT_NE(fault.line, 0u);
+        }
+        EXPECT_TRUE(named == 0 || named == ranges) << named << " of " << ranges;
+        if (named > 1) ++program_sets;
+        set += 4 + length;
+    }
+    EXPECT_EQ(program_sets, 1);
+}
+
 // A section whose contents end exactly at the file's end is read; one byte
 // past it, it is absent. The debug link's contents moved to the end of an
 // exactly sized copy, whole or less their last byte.
@@ -781,15 +820,26 @@ TEST(UnitEntries, SubprogramHoldingTheAddressInEveryForm)
         const char* routine;
     };
     const lookup cases[] = {
-        {0x1001, back, "PREMIER"},   {0x10ff, back, "PREMIER"}, // strictly inside
-        {0x1000, back, ""},          {0x1100, back, ""},          {0x2008, back, "DEUXIEME"},
+        {0x1001, back, "PREMIER"},
+        {0x10ff, back, "PREMIER"}, // strictly inside
+        {0x1000, back, ""},
+        {0x1100, back, ""},
+        {0x2008, back, "DEUXIEME"},
         {0x3001, back, "DEUXIEME"}, // in a range list
-        {0x2000, back, ""},          {0x2010, back, ""},          {0x3010, back, ""},
-        {0x2fff, back, ""},          {0x1050 + 0x4000, back, ""}, // only past the entry of unknown
-                                                                  // form
-        {0x1000, fault, "PREMIER"},  {0x10ff, fault, "PREMIER"},  // from the first byte
-        {0x0fff, fault, ""},         {0x1100, fault, ""},         {0x2000, fault, "DEUXIEME"},
-        {0x3000, fault, "DEUXIEME"}, {0x2010, fault, ""},         {0x3010, fault, ""},
+        {0x2000, back, ""},
+        {0x2010, back, ""},
+        {0x3010, back, ""},
+        {0x2fff, back, ""},
+        {0x1050 + 0x4000, back, ""}, // only past the entry of unknown
+                                     // form
+        {0x1000, fault, "PREMIER"},
+        {0x10ff, fault, "PREMIER"}, // from the first byte
+        {0x0fff, fault, ""},
+        {0x1100, fault, ""},
+        {0x2000, fault, "DEUXIEME"},
+        {0x3000, fault, "DEUXIEME"},
+        {0x2010, fault, ""},
+        {0x3010, fault, ""},
     };
     for (const lookup& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -392,10 +392,11 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
     }
 }
 
-// The first byte of each range of code that .debug_aranges lists for the
-// program's unit (the set whose ranges name routines): as a fault's address
-// it lies in that unit and in the routine that starts there; as a return
-// address, in no routine. Ranges that touch must not stand in for the rule.
+// The first byte of each range of code (in .text; clang lists variables too)
+// that .debug_aranges gives the program's unit (the set whose ranges name
+// routines): as a fault's address it lies in that unit and in the routine
+// that starts there; as a return address, in no routine. Ranges that touch
+// must not stand in for the rule.
 TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
 {
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
@@ -403,6 +404,7 @@ TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
     const elf_copy file{read_file(fixtures + "/backtrace_fixture_dwarf5")};
     const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     const Elf64_Shdr aranges = file.header(file.find(".debug_aranges"));
+    const Elf64_Shdr text = file.header(file.find(".text"));
     int program_sets = 0;
     // Sets of 8-byte addresses: a 16-byte header, then (start, length) pairs
     // up to a pair of zeros.
@@ -414,6 +416,7 @@ TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
             std::uint64_t start = 0;
             std::memcpy(&start, file.bytes.data() + tuple, 8);
             if (start == 0) break;
+            if (start < text.sh_addr || start >= text.sh_addr + text.sh_size) continue;
             ++ranges;
             SCOPED_TRACE(testing::Message() << std::hex << start);
             const source_position fault = find_source_position_in_file(

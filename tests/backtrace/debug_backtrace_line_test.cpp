@@ -393,10 +393,11 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
 }
 
 // The first byte of each range of code (in .text; clang lists variables too)
-// that .debug_aranges gives the program's unit (the set whose ranges name
-// routines): as a fault's address it lies in that unit and in the routine
-// that starts there; as a return address, in no routine. Ranges that touch
-// must not stand in for the rule.
+// that .debug_aranges gives the program's unit (the set whose ranges have
+// lines): as a fault's address it lies in that unit, on a line, and in the
+// routine that starts there if the unit names one (the sanitizers' own
+// constructors have none); as a return address, in no routine. Ranges that
+// touch must not stand in for the rule.
 TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
 {
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
@@ -405,13 +406,13 @@ TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
     const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     const Elf64_Shdr aranges = file.header(file.find(".debug_aranges"));
     const Elf64_Shdr text = file.header(file.find(".text"));
-    int program_sets = 0;
+    int program_sets = 0, named = 0;
     // Sets of 8-byte addresses: a 16-byte header, then (start, length) pairs
     // up to a pair of zeros.
     for (std::uint64_t set = aranges.sh_offset; set < aranges.sh_offset + aranges.sh_size;) {
         std::uint32_t length = 0;
         std::memcpy(&length, file.bytes.data() + set, 4);
-        int ranges = 0, named = 0;
+        int ranges = 0, on_a_line = 0;
         for (std::uint64_t tuple = set + 16; tuple + 16 <= set + 4 + length; tuple += 16) {
             std::uint64_t start = 0;
             std::memcpy(&start, file.bytes.data() + tuple, 8);
@@ -422,16 +423,18 @@ TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
             const source_position fault = find_source_position_in_file(
                 file.bytes, start, main_address, address_kind::fault_address);
             EXPECT_EQ(find_source_position_in_file(file.bytes, start, main_address).routine, "");
-            if (fault.routine.empty()) continue;
-            ++named;
+            if (fault.file.empty()) continue;
+            ++on_a_line;
             EXPECT_EQ(fault.file, fixture_file);
             EXPECT_NE(fault.line, 0u);
+            if (!fault.routine.empty()) ++named;
         }
-        EXPECT_TRUE(named == 0 || named == ranges) << named << " of " << ranges;
-        if (named > 1) ++program_sets;
+        EXPECT_TRUE(on_a_line == 0 || on_a_line == ranges) << on_a_line << " of " << ranges;
+        if (on_a_line > 1) ++program_sets;
         set += 4 + length;
     }
     EXPECT_EQ(program_sets, 1);
+    EXPECT_GT(named, 1);
 }
 
 // A section whose contents end exactly at the file's end is read; one byte

@@ -66,6 +66,19 @@ bool locale_variable(const std::string& entry)
     return name == "LANG" || name == "LANGUAGE" || name == "LOCPATH" || name.rfind("LC_", 0) == 0;
 }
 
+// A variable that the started program's runner is given below: the caller's
+// own must not come first, where it would be the one found.
+bool runner_variable(const std::string& entry)
+{
+#ifdef WINE_PREFIX
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "WINEPREFIX" || name == "WINEDEBUG" || name == "WINEDLLOVERRIDES";
+#else
+    (void)entry;
+    return false;
+#endif
+}
+
 // A new empty regular file, already unlinked.
 int empty_file()
 {
@@ -92,7 +105,7 @@ std::vector<std::string> child_environment(const char* locale, const char* local
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!locale_variable(*entry)) entries.emplace_back(*entry);
+        if (!locale_variable(*entry) && !runner_variable(*entry)) entries.emplace_back(*entry);
     entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
     if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
 #ifdef WINE_PREFIX

@@ -49,7 +49,9 @@ struct run_result {
 // The environment of a started program: the caller's less every locale
 // variable (LANG, LANGUAGE, LC_*, LOCPATH), then LC_ALL=`locale` ("C" when
 // null) and LOCPATH=`locale_path` when given, so that what a program prints
-// does not depend on the locale of whoever runs the tests.
+// does not depend on the locale of whoever runs the tests. With a runner
+// (wine) the caller's WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES are replaced
+// by the build tree's.
 std::vector<std::string> child_environment(const char* locale = nullptr,
                                            const char* locale_path = nullptr);
 

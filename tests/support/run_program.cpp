@@ -152,7 +152,15 @@ run_result run_program(const std::string& path, const std::string& input,
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    // The program's path and arguments, after its runner when it has one.
+    std::vector<char*> argv;
+#ifdef PROGRAM_RUNNER
+    argv.push_back(const_cast<char*>(PROGRAM_RUNNER));
+#endif
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const int group_procs =
         options.memory_group != nullptr
@@ -195,13 +203,12 @@ run_result run_program(const std::string& path, const std::string& input,
         signal(SIGXFSZ, SIG_DFL);
 #ifdef PROGRAM_RUNNER
         // The program is started by its runner (wine for a Windows program).
-        char* runner_argv[] = {const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
-        execve(PROGRAM_RUNNER, runner_argv, envp.data());
+        execve(PROGRAM_RUNNER, argv.data(), envp.data());
 #else
         if (options.program_descriptor >= 0)
-            fexecve(options.program_descriptor, argv, envp.data());
+            fexecve(options.program_descriptor, argv.data(), envp.data());
         else
-            execve(path.c_str(), argv, envp.data());
+            execve(path.c_str(), argv.data(), envp.data());
 #endif
         _exit(127);
     }

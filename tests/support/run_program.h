@@ -28,6 +28,7 @@ struct run_options {
     int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
     bool non_blocking = false;   // the child's standard input and output in non-blocking mode
     const char* memory_group = nullptr; // a control group's folder that the child joins first
+    std::vector<std::string> arguments; // the program's arguments, after its path
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;

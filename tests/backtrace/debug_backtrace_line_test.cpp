@@ -665,7 +665,8 @@ struct byte_writer {
 
 // A DWARF 4 line table with two sequences:
 //   0x1000 line 10 of dir/first.c, 0x1010 line 20 of second.c, end 0x1020;
-//   0x2000 line 30, 0x2000 line 31, 0x2004 line 33 (a special opcode), end 0x2008.
+//   0x2000 line 30, 0x2000 line 31, 0x2004 line 33 (a special opcode), end 0x2008;
+//   0x3000 line 40, 0x3008 line 41, then back to 0x3004 line 42, end 0x3010.
 std::vector<std::uint8_t> hand_made_line_table()
 {
     byte_writer header;
@@ -689,6 +690,12 @@ std::vector<std::uint8_t> hand_made_line_table()
     program.u8(3).sleb(29).u8(1).u8(3).sleb(1).u8(1); // line 30, line 31 at the same address
     program.u8(13 + (2 + 5) + 14 * 4);                // special: address + 4, line + 2
     program.u8(2).uleb(4);
+    end_sequence();
+    set_address(0x3000);
+    program.u8(3).sleb(39).u8(1);              // line 40, copy
+    program.u8(2).uleb(8).u8(3).sleb(1).u8(1); // 0x3008, line 41
+    set_address(0x3004);
+    program.u8(3).sleb(1).u8(1).u8(2).uleb(0xc); // line 42, copy; 0x3010
     end_sequence();
 
     byte_writer body;
@@ -721,12 +728,13 @@ TEST(LineProgram, RowBelowAReturnAddressAtOrBelowAFaultsWithinItsSequence)
         {0x1021, back, 0, ""},           {0x2001, back, 31, "first.c"},  // last row at one address
         {0x2004, back, 31, "first.c"},   {0x2005, back, 33, "first.c"},
         {0x2008, back, 33, "first.c"},   {0x2009, back, 0, ""},
+        {0x3006, back, 42, "first.c"},   {0x3009, back, 41, "first.c"},   // the largest address
         {0x0fff, fault, 0, ""},          {0x1000, fault, 10, "first.c"},  // the first row's start
         {0x100f, fault, 10, "first.c"},  {0x1010, fault, 20, "second.c"}, // a new row's start
         {0x101f, fault, 20, "second.c"}, {0x1020, fault, 0, ""},          // the end: past it
         {0x2000, fault, 31, "first.c"},  {0x2003, fault, 31, "first.c"},
         {0x2004, fault, 33, "first.c"},  {0x2007, fault, 33, "first.c"},
-        {0x2008, fault, 0, ""},
+        {0x2008, fault, 0, ""},          {0x3008, fault, 41, "first.c"},
     };
     for (const lookup& c : cases) {
         SCOPED_TRACE(testing::Message()

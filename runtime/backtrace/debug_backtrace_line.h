@@ -15,7 +15,7 @@
 // name when one was found; then, when a file was found, ", " (after a name),
 // " line " and the number (when not 0), " of " and the file name. A fault's
 // own address gets the routine and the row that hold its instruction; a
-// return address, the call's before it.
+// return address, those of the call just before it.
 short_text debug_backtrace_line(std::uintptr_t address, address_kind kind);
 
 // Keeps the debug information of the image that holds `main_address`, an

@@ -6,7 +6,7 @@ void append_address(short_text& text, std::uintptr_t address)
     for (int shift = 60; shift >= 0; shift -= 4) text.append(digits[(address >> shift) & 0xF]);
 }
 
-short_text plain_backtrace_line(std::uintptr_t address)
+short_text plain_backtrace_line(std::uintptr_t address, address_kind)
 {
     short_text line;
     line.append("  $");

@@ -16,11 +16,13 @@ dwarf_unit working_unit;
 constexpr int most_units = 4;
 
 // The first readable unit that .debug_aranges gives a range holding the
-// address; no_offset when there is none.
+// address inside a routine's code (after its start); no_offset when there is
+// none.
 std::uint64_t find_unit(const debug_sections& sections, std::uint64_t address)
 {
     std::uint64_t unit_offsets[most_units];
-    const int count = find_units_for_address(sections.aranges, address, unit_offsets, most_units);
+    const int count = find_units_for_address(
+        sections.aranges, address, address_kind::return_address, unit_offsets, most_units);
     for (int i = 0; i < count; ++i)
         if (read_unit(sections, unit_offsets[i], working_unit)) return unit_offsets[i];
     return no_offset;
@@ -29,18 +31,19 @@ std::uint64_t find_unit(const debug_sections& sections, std::uint64_t address)
 // The position of `address` in the unit at `own_unit` alone: nothing when
 // .debug_aranges gives that unit no range holding the address.
 source_position find_in_unit(const debug_sections& sections, std::uint64_t own_unit,
-                             std::uint64_t address)
+                             std::uint64_t address, address_kind kind)
 {
     if (own_unit == no_offset) return {};
     std::uint64_t unit_offsets[most_units];
-    const int count = find_units_for_address(sections.aranges, address, unit_offsets, most_units);
+    const int count =
+        find_units_for_address(sections.aranges, address, kind, unit_offsets, most_units);
     bool claimed = false;
     for (int i = 0; i < count; ++i)
         if (unit_offsets[i] == own_unit) claimed = true;
     if (!claimed || !read_unit(sections, own_unit, working_unit)) return {};
     source_position found;
-    found.routine = find_routine_name(sections, working_unit, address);
-    const line_position line = find_line(sections, working_unit, address);
+    found.routine = find_routine_name(sections, working_unit, address, kind);
+    const line_position line = find_line(sections, working_unit, address, kind);
     if (!line.file.empty()) {
         found.file = line.file;
         found.line = line.line;
@@ -63,27 +66,27 @@ struct plain_lines_meanwhile {
 
 } // namespace
 
-source_position find_source_position(std::uintptr_t address)
+source_position find_source_position(std::uintptr_t address, address_kind kind)
 {
     image_debug_info image;
     if (!find_image_debug_info(address, image)) return {};
-    return find_in_unit(*image.sections, program_unit, address - image.load_bias);
+    return find_in_unit(*image.sections, program_unit, address - image.load_bias, kind);
 }
 
 source_position find_source_position_in_file(byte_span file, std::uint64_t file_address,
-                                             std::uint64_t main_address)
+                                             std::uint64_t main_address, address_kind kind)
 {
     debug_sections sections;
     std::uint64_t file_base = 0;
     if (!read_image_debug_sections(file, sections, file_base) || !sections.complete()) return {};
-    return find_in_unit(sections, find_unit(sections, main_address), file_address);
+    return find_in_unit(sections, find_unit(sections, main_address), file_address, kind);
 }
 
-short_text debug_backtrace_line(std::uintptr_t address)
+short_text debug_backtrace_line(std::uintptr_t address, address_kind kind)
 {
     const plain_lines_meanwhile plain;
     short_text line = plain_backtrace_line(address);
-    const source_position found = find_source_position(address);
+    const source_position found = find_source_position(address, kind);
     if (!found.routine.empty()) {
         line.append("  ");
         line.append(found.routine);

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 
+#include "backtrace/code_address.h"
 #include "base/short_text.h"
 
 // "  $" and the address in 16 hexadecimal digits; then "  " and the routine
 // name when one was found; then, when a file was found, ", " (after a name),
-// " line " and the number (when not 0), " of " and the file name.
-short_text debug_backtrace_line(std::uintptr_t address);
+// " line " and the number (when not 0), " of " and the file name. A fault's
+// own address gets the routine and the row that hold its instruction; a
+// return address, those of the call just before it.
+short_text debug_backtrace_line(std::uintptr_t address, address_kind kind);
 
 // Keeps the debug information of the image that holds `main_address`, an
 // address inside the program's main routine (after its start), and that

@@ -134,7 +134,7 @@ struct line_state {
 } // namespace
 
 line_position find_line(const debug_sections& sections, const dwarf_unit& unit,
-                        std::uint64_t address)
+                        std::uint64_t address, address_kind kind)
 {
     line_header h;
     if (unit.line_offset == no_offset || !read_line_header(sections.line, unit.line_offset, h))
@@ -153,7 +153,8 @@ line_position find_line(const debug_sections& sections, const dwarf_unit& unit,
             sequence_start = state.address;
         }
         // Of rows at the same address the last one holds.
-        if (state.address < address && (!best_found || state.address >= best.address)) {
+        if (row_may_hold(state.address, address, kind) &&
+            (!best_found || state.address >= best.address)) {
             best_found = true;
             best = state;
         }
@@ -179,8 +180,8 @@ line_position find_line(const debug_sections& sections, const dwarf_unit& unit,
             byte_cursor operation = program.take(program.read_uleb128());
             switch (operation.read_u8()) {
             case lne_end_sequence:
-                if (sequence_started && best_found && sequence_start < address &&
-                    address <= state.address) {
+                if (sequence_started && best_found &&
+                    code_holds(address, kind, sequence_start, state.address)) {
                     const std::string_view path = file_path(sections, unit, h, best.file);
                     return {true, best.line, path.substr(path.rfind('/') + 1)};
                 }

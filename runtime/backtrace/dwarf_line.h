@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "backtrace/code_address.h"
 #include "backtrace/dwarf_units.h"
 
 struct line_position {
@@ -13,8 +14,9 @@ struct line_position {
     std::string_view file; // bare name, without directory; empty when unknown
 };
 
-// The row of the unit's line program with the largest address strictly below
-// `address`, within the sequence that contains the address (after its first
-// row, up to and including its end address).
+// The row of the unit's line program with the largest address that may give
+// `address` its line (row_may_hold: at or below a fault's, strictly below a
+// return address), within the sequence whose code holds the address
+// (code_holds, from its first row to its end address).
 line_position find_line(const debug_sections& sections, const dwarf_unit& unit,
-                        std::uint64_t address);
+                        std::uint64_t address, address_kind kind);

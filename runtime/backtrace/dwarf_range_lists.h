@@ -5,19 +5,13 @@
 
 #include <cstdint>
 
+#include "backtrace/code_address.h"
 #include "backtrace/debug_sections.h"
 #include "backtrace/dwarf_forms.h"
 #include "backtrace/dwarf_units.h"
 
-// Whether `address` lies strictly inside [begin, end): a return address
-// follows its call, so the start of a range holds none of it.
-inline bool strictly_inside(std::uint64_t address, std::uint64_t begin, std::uint64_t end)
-{
-    return begin < address && address < end;
-}
-
 // Whether a range of the list that `ranges`, a DW_AT_ranges value of `unit`,
-// refers to holds `address` strictly; false as well when the list cannot be
-// read up to such a range.
+// refers to holds `address` as a routine's range does (routine_holds); false
+// as well when the list cannot be read up to such a range.
 bool range_list_holds(const debug_sections& sections, const dwarf_unit& unit,
-                      const attribute_value& ranges, std::uint64_t address);
+                      const attribute_value& ranges, std::uint64_t address, address_kind kind);

@@ -3,8 +3,8 @@
 #include "backtrace/dwarf_constants.h"
 #include "backtrace/dwarf_range_lists.h"
 
-int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64_t* unit_offsets,
-                           int capacity)
+int find_units_for_address(byte_span aranges, std::uint64_t address, address_kind kind,
+                           std::uint64_t* unit_offsets, int capacity)
 {
     int count = 0;
     byte_cursor sets(aranges);
@@ -29,7 +29,9 @@ int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64
             set.skip(segment_size);
             const std::uint64_t start = set.read_unsigned(address_size);
             const std::uint64_t size = set.read_unsigned(address_size);
-            if (set.failed() || !(start < address && address - start <= size)) continue;
+            // Measured from the start, so that no sum of garbage wraps.
+            if (set.failed() || address < start || !code_holds(address - start, kind, 0, size))
+                continue;
             bool known = false;
             for (int i = 0; i < count; ++i) known = known || unit_offsets[i] == unit_offset;
             if (!known) unit_offsets[count++] = unit_offset;
@@ -136,10 +138,10 @@ bool read_entry(byte_cursor& entries, const dwarf_unit& unit, const abbreviation
 }
 
 bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
-                 const entry_attributes& entry, std::uint64_t address)
+                 const entry_attributes& entry, std::uint64_t address, address_kind kind)
 {
     if (entry.ranges.kind != value_class::none) {
-        return range_list_holds(sections, unit, entry.ranges, address);
+        return range_list_holds(sections, unit, entry.ranges, address, kind);
     }
     std::uint64_t low = 0, high = 0;
     if (!attribute_address(sections, unit, entry.low_pc, low)) return false;
@@ -148,7 +150,7 @@ bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
     } else if (!attribute_address(sections, unit, entry.high_pc, high)) {
         return false;
     }
-    return strictly_inside(address, low, high);
+    return routine_holds(address, kind, low, high);
 }
 
 // The offset of the header of the unit that holds `offset` in .debug_info.
@@ -260,7 +262,7 @@ bool read_unit(const debug_sections& sections, std::uint64_t offset, dwarf_unit&
 }
 
 std::string_view find_routine_name(const debug_sections& sections, const dwarf_unit& unit,
-                                   std::uint64_t address)
+                                   std::uint64_t address, address_kind kind)
 {
     byte_cursor entries =
         byte_cursor(sections.info).at(unit.first_entry).take(unit.end - unit.first_entry);
@@ -274,7 +276,7 @@ std::string_view find_routine_name(const debug_sections& sections, const dwarf_u
         entry_attributes entry;
         if (!unit.abbreviations.find(code, abbrev) || !read_entry(entries, unit, abbrev, entry))
             break;
-        if (abbrev.tag == tag_subprogram && entry_holds(sections, unit, entry, address))
+        if (abbrev.tag == tag_subprogram && entry_holds(sections, unit, entry, address, kind))
             return entry_name(sections, unit, entry);
     }
     return {};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "backtrace/byte_cursor.h"
+#include "backtrace/code_address.h"
 #include "backtrace/debug_sections.h"
 #include "backtrace/dwarf_abbrev.h"
 #include "backtrace/dwarf_forms.h"
@@ -26,9 +27,9 @@ struct dwarf_unit {
 };
 
 // The offsets of up to `capacity` distinct units that .debug_aranges gives a
-// range holding `address` (start < address <= end); returns how many.
-int find_units_for_address(byte_span aranges, std::uint64_t address, std::uint64_t* unit_offsets,
-                           int capacity);
+// range holding `address` (code_holds); returns how many.
+int find_units_for_address(byte_span aranges, std::uint64_t address, address_kind kind,
+                           std::uint64_t* unit_offsets, int capacity);
 
 // The unit whose header is at `offset` in .debug_info; false when its header,
 // abbreviations or root entry cannot be read.
@@ -44,6 +45,6 @@ bool attribute_address(const debug_sections& sections, const dwarf_unit& unit,
                        const attribute_value& value, std::uint64_t& address);
 
 // The recorded name of the subprogram entry of `unit` whose address range
-// strictly contains `address`; empty when there is none.
+// holds `address` (routine_holds); empty when there is none.
 std::string_view find_routine_name(const debug_sections& sections, const dwarf_unit& unit,
-                                   std::uint64_t address);
+                                   std::uint64_t address, address_kind kind);

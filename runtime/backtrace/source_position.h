@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "backtrace/byte_cursor.h"
+#include "backtrace/code_address.h"
 
 // What the debug information says about one code address; the texts point
 // into the image's mapped debug data and stay valid until the next lookup.
@@ -18,11 +19,13 @@ struct source_position {
 
 // The position of a run-time code address in the program's own source, once
 // initialise_debug_backtrace has found it; nothing for any other address.
-source_position find_source_position(std::uintptr_t address);
+source_position find_source_position(std::uintptr_t address, address_kind kind);
 
 // The position of a file address in the ELF or PE file held in `file`, in
 // the compile unit that holds `main_address`, a file address inside the
 // program's main routine: addresses as the file's debug information gives
-// them (for PE, including the image base).
+// them (for PE, including the image base); `file_address` is a return
+// address unless `kind` says otherwise.
 source_position find_source_position_in_file(byte_span file, std::uint64_t file_address,
-                                             std::uint64_t main_address);
+                                             std::uint64_t main_address,
+                                             address_kind kind = address_kind::return_address);

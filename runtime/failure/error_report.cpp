@@ -11,14 +11,15 @@ namespace {
 void write_backtrace_lines(TextChannel& stream, std::span<const std::uintptr_t> addresses)
 {
     for (const std::uintptr_t address : addresses) {
-        write_text(stream, 0, format_backtrace_line(address).view());
+        write_text(stream, 0, format_backtrace_line(address, address_kind::return_address).view());
         end_write_line(stream);
     }
 }
 
 } // namespace
 
-void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t address)
+void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t address,
+                       address_kind kind)
 {
     short_text hex;
     append_address(hex, address);
@@ -27,7 +28,7 @@ void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t a
     write_text(stream, 0, " at $");
     write_text(stream, 0, hex.view());
     end_write_line(stream);
-    write_text(stream, 0, format_backtrace_line(address).view());
+    write_text(stream, 0, format_backtrace_line(address, kind).view());
     end_write_line(stream);
 }
 
@@ -40,14 +41,14 @@ void write_callers(TextChannel& stream, const stack_frame* frame)
 
 void write_run_time_error_report(TextChannel& stream)
 {
-    write_report_head(stream, error_code, error_address);
+    write_report_head(stream, error_code, error_address, address_kind::return_address);
     write_callers(stream, error_frame);
     end_write_line(stream);
 }
 
 void write_fault_report(TextChannel& stream, const propagation_record& record)
 {
-    write_report_head(stream, record.fault_code, record.address);
+    write_report_head(stream, record.fault_code, record.address, address_kind::fault_address);
     write_backtrace_lines(stream, std::span(record.callers, record.caller_count));
     end_write_line(stream);
 }

@@ -1,6 +1,7 @@
 // The run-time error reports of the plain configuration.
 #pragma once
 
+#include "backtrace/code_address.h"
 #include "console/text_channel.h"
 #include "failure/failure_state.h"
 
@@ -15,5 +16,7 @@ void write_fault_report(TextChannel& stream, const propagation_record& record);
 // at most 1 + caller_dump_limit.
 void write_callers(TextChannel& stream, const stack_frame* frame);
 
-// "Runtime error N at $ADDR" and the line of that address.
-void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t address);
+// "Runtime error N at $ADDR" and the line of that address, a return address
+// or a fault's own.
+void write_report_head(TextChannel& stream, std::uint16_t code, std::uintptr_t address,
+                       address_kind kind);

@@ -35,7 +35,8 @@ const std::string start_up_file = "backtrace_start_up.cpp";
 // One line of the fixture's output.
 struct site {
     // "return", "library" (a return in the shared library), "start_up" (a
-    // return in the start-up part), "line_zero", "start", "outside"
+    // return in the start-up part), "line_zero", "start", "fault" (a
+    // routine's start as a fault's address), "outside"
     std::string kind;
     std::string routine;
     int line = 0;
@@ -83,7 +84,8 @@ std::string plain(std::uintptr_t address)
     return std::string(plain_backtrace_line(address).view());
 }
 
-// The full line of a return site, cut at 255 characters as the maker cuts it.
+// The full line of a return or fault site, cut at 255 characters as the
+// maker cuts it.
 std::string full_line(const site& s)
 {
     const std::string line = plain(s.address) + "  " + s.routine + ",  line " +
@@ -103,8 +105,8 @@ bool file_exists(const std::string& path)
 }
 
 // Sites a healthy run records: 6 returns, 1 library, 1 start-up, 1 line 0,
-// 1 start, 2 outside.
-constexpr std::size_t site_total = 12;
+// 1 start, 1 fault, 2 outside.
+constexpr std::size_t site_total = 13;
 
 // The site of the first kind `kind` with routine `routine`.
 const site& find_site(const fixture_run& run, const std::string& kind, const std::string& routine)
@@ -115,9 +117,10 @@ const site& find_site(const fixture_run& run, const std::string& kind, const std
 }
 
 // Every return site of a fixture's healthy run gets its routine, line and
-// file; the start, the returns into the shared library and the start-up part
-// (both with debug information of their own) and the addresses outside every
-// routine get plain lines.
+// file, and so does the fault site, a routine's first instruction, on the
+// row that starts there; the start as a return address, the returns into the
+// shared library and the start-up part (both with debug information of their
+// own) and the addresses outside every routine get plain lines.
 void expect_named_sites(const std::string& name)
 {
     SCOPED_TRACE(name);
@@ -126,7 +129,7 @@ void expect_named_sites(const std::string& name)
     ASSERT_EQ(run.sites.size(), site_total);
     for (const site& s : run.sites) {
         SCOPED_TRACE(s.text);
-        if (s.kind == "return") {
+        if (s.kind == "return" || s.kind == "fault") {
             EXPECT_EQ(s.text, full_line(s));
         } else if (s.kind == "line_zero") {
             // A row of line 0 gives no line number, only the routine and
@@ -255,7 +258,7 @@ TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
             // another image or in no image's debug information.
             if (s.kind == "library" || s.kind == "outside" || copy.expected == plain_lines) {
                 EXPECT_EQ(s.text, plain(s.address));
-            } else if (copy.expected == names_only && s.kind == "return") {
+            } else if (copy.expected == names_only && (s.kind == "return" || s.kind == "fault")) {
                 EXPECT_EQ(s.text, (plain(s.address) + "  " + s.routine).substr(0, 255));
             } else if (copy.expected == names_only && s.kind == "start_up") {
                 EXPECT_EQ(s.text, plain(s.address));
@@ -389,6 +392,51 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
     }
 }
 
+// The first byte of each range of code (in .text; clang lists variables too)
+// that .debug_aranges gives the program's unit (the set whose ranges have
+// lines): as a fault's address it lies in that unit, on a line, and in the
+// routine that starts there if the unit names one (the sanitizers' own
+// constructors have none); as a return address, in no routine. Ranges that
+// touch must not stand in for the rule.
+TEST(DamagedFile, FaultAtTheFirstByteOfAUnitsRange)
+{
+    const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
+    ASSERT_EQ(run.status, 0);
+    const elf_copy file{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    const std::uint64_t main_address = find_site(run, "return", "main").file_address;
+    const Elf64_Shdr aranges = file.header(file.find(".debug_aranges"));
+    const Elf64_Shdr text = file.header(file.find(".text"));
+    int program_sets = 0, named = 0;
+    // Sets of 8-byte addresses: a 16-byte header, then (start, length) pairs
+    // up to a pair of zeros.
+    for (std::uint64_t set = aranges.sh_offset; set < aranges.sh_offset + aranges.sh_size;) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, file.bytes.data() + set, 4);
+        int ranges = 0, on_a_line = 0;
+        for (std::uint64_t tuple = set + 16; tuple + 16 <= set + 4 + length; tuple += 16) {
+            std::uint64_t start = 0;
+            std::memcpy(&start, file.bytes.data() + tuple, 8);
+            if (start == 0) break;
+            if (start < text.sh_addr || start >= text.sh_addr + text.sh_size) continue;
+            ++ranges;
+            SCOPED_TRACE(testing::Message() << std::hex << start);
+            const source_position fault = find_source_position_in_file(
+                file.bytes, start, main_address, address_kind::fault_address);
+            EXPECT_EQ(find_source_position_in_file(file.bytes, start, main_address).routine, "");
+            if (fault.file.empty()) continue;
+            ++on_a_line;
+            EXPECT_EQ(fault.file, fixture_file);
+            EXPECT_NE(fault.line, 0u);
+            if (!fault.routine.empty()) ++named;
+        }
+        EXPECT_TRUE(on_a_line == 0 || on_a_line == ranges) << on_a_line << " of " << ranges;
+        if (on_a_line > 1) ++program_sets;
+        set += 4 + length;
+    }
+    EXPECT_EQ(program_sets, 1);
+    EXPECT_GT(named, 1);
+}
+
 // A section whose contents end exactly at the file's end is read; one byte
 // past it, it is absent. The debug link's contents moved to the end of an
 // exactly sized copy, whole or less their last byte.
@@ -451,10 +499,11 @@ TEST(InProcess, AddressesWithoutDebugInformationGivePlainLines)
     ASSERT_NE(c_library, nullptr);
     const auto library = reinterpret_cast<std::uintptr_t>(dlsym(c_library, "write")) + 4;
     for (std::uintptr_t address : {own, library, std::uintptr_t{0}, ~std::uintptr_t{0}})
-        EXPECT_EQ(debug_backtrace_line(address).view(), plain(address));
+        for (const address_kind kind : {address_kind::return_address, address_kind::fault_address})
+            EXPECT_EQ(debug_backtrace_line(address, kind).view(), plain(address));
 }
 
-short_text marker_line(std::uintptr_t)
+short_text marker_line(std::uintptr_t, address_kind)
 {
     return {};
 }
@@ -465,7 +514,7 @@ TEST(InProcess, InitialisationInstallsTheMakerAndLinesKeepTheHook)
     initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(&plain) + 4);
     EXPECT_EQ(format_backtrace_line, &debug_backtrace_line);
     format_backtrace_line = marker_line;
-    debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain));
+    debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain), address_kind::return_address);
     EXPECT_EQ(format_backtrace_line, &marker_line);
     format_backtrace_line = saved;
 }
@@ -616,7 +665,8 @@ struct byte_writer {
 
 // A DWARF 4 line table with two sequences:
 //   0x1000 line 10 of dir/first.c, 0x1010 line 20 of second.c, end 0x1020;
-//   0x2000 line 30, 0x2000 line 31, 0x2004 line 33 (a special opcode), end 0x2008.
+//   0x2000 line 30, 0x2000 line 31, 0x2004 line 33 (a special opcode), end 0x2008;
+//   0x3000 line 40, 0x3008 line 41, then back to 0x3004 line 42, end 0x3010.
 std::vector<std::uint8_t> hand_made_line_table()
 {
     byte_writer header;
@@ -641,35 +691,55 @@ std::vector<std::uint8_t> hand_made_line_table()
     program.u8(13 + (2 + 5) + 14 * 4);                // special: address + 4, line + 2
     program.u8(2).uleb(4);
     end_sequence();
+    set_address(0x3000);
+    program.u8(3).sleb(39).u8(1);              // line 40, copy
+    program.u8(2).uleb(8).u8(3).sleb(1).u8(1); // 0x3008, line 41
+    set_address(0x3004);
+    program.u8(3).sleb(1).u8(1).u8(2).uleb(0xc); // line 42, copy; 0x3010
+    end_sequence();
 
     byte_writer body;
     body.u16(4).u32(header.bytes.size()).append(header).append(program);
     return byte_writer().unit(body).bytes;
 }
 
-TEST(LineProgram, RowStrictlyBelowWithinItsSequence)
+// A return address takes the row strictly below it, within the sequence from
+// after its first row up to its end address; a fault's address takes the row
+// at or below it, within the sequence from its first row to before its end.
+TEST(LineProgram, RowBelowAReturnAddressAtOrBelowAFaultsWithinItsSequence)
 {
     const std::vector<std::uint8_t> line_section = hand_made_line_table();
     debug_sections sections;
     sections.line = line_section;
     dwarf_unit unit;
     unit.line_offset = 0;
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
     struct lookup {
         std::uint64_t address;
+        address_kind kind;
         std::uint64_t line; // 0: no row
         const char* file;
     };
     const lookup cases[] = {
-        {0x0fff, 0, ""},          {0x1000, 0, ""},          // before and at the first row
-        {0x1001, 10, "first.c"},  {0x1010, 10, "first.c"},  // a return address at a new row
-        {0x1011, 20, "second.c"}, {0x1020, 20, "second.c"}, // the end address: last row
-        {0x1021, 0, ""},          {0x2001, 31, "first.c"},  // the last of rows at one address
-        {0x2004, 31, "first.c"},  {0x2005, 33, "first.c"},
-        {0x2008, 33, "first.c"},  {0x2009, 0, ""},
+        {0x0fff, back, 0, ""},           {0x1000, back, 0, ""}, // before and at the first row
+        {0x1001, back, 10, "first.c"},   {0x1010, back, 10, "first.c"},  // a return at a new row
+        {0x1011, back, 20, "second.c"},  {0x1020, back, 20, "second.c"}, // the end: last row
+        {0x1021, back, 0, ""},           {0x2001, back, 31, "first.c"},  // last row at one address
+        {0x2004, back, 31, "first.c"},   {0x2005, back, 33, "first.c"},
+        {0x2008, back, 33, "first.c"},   {0x2009, back, 0, ""},
+        {0x3006, back, 42, "first.c"},   {0x3009, back, 41, "first.c"},   // the largest address
+        {0x0fff, fault, 0, ""},          {0x1000, fault, 10, "first.c"},  // the first row's start
+        {0x100f, fault, 10, "first.c"},  {0x1010, fault, 20, "second.c"}, // a new row's start
+        {0x101f, fault, 20, "second.c"}, {0x1020, fault, 0, ""},          // the end: past it
+        {0x2000, fault, 31, "first.c"},  {0x2003, fault, 31, "first.c"},
+        {0x2004, fault, 33, "first.c"},  {0x2007, fault, 33, "first.c"},
+        {0x2008, fault, 0, ""},          {0x3008, fault, 41, "first.c"},
     };
     for (const lookup& c : cases) {
-        SCOPED_TRACE(c.address);
-        const line_position found = find_line(sections, unit, c.address);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        const line_position found = find_line(sections, unit, c.address, c.kind);
         EXPECT_EQ(found.found, c.line != 0);
         EXPECT_EQ(found.line, c.line);
         EXPECT_EQ(found.file, c.file);
@@ -748,31 +818,107 @@ hand_made_unit make_unit()
     return u;
 }
 
-TEST(UnitEntries, SubprogramStrictlyHoldingTheAddressInEveryForm)
+// A return address lies strictly inside a routine's range; a fault's
+// address from the range's first byte on, before its end.
+TEST(UnitEntries, SubprogramHoldingTheAddressInEveryForm)
 {
     const hand_made_unit made = make_unit();
     const debug_sections sections = made.sections();
     dwarf_unit unit;
     ASSERT_TRUE(read_unit(sections, 0, unit));
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
     struct lookup {
         std::uint64_t address;
+        address_kind kind;
         const char* routine;
     };
     const lookup cases[] = {
-        {0x1001, "PREMIER"},  {0x10ff, "PREMIER"},   {0x1000, ""}, {0x1100, ""}, // strict bounds
-        {0x2008, "DEUXIEME"}, {0x3001, "DEUXIEME"},  {0x2010, ""}, {0x3010, ""},
-        {0x2fff, ""},         {0x1050 + 0x4000, ""}, // only past the entry of unknown form
+        {0x1001, back, "PREMIER"},
+        {0x10ff, back, "PREMIER"}, // strictly inside
+        {0x1000, back, ""},
+        {0x1100, back, ""},
+        {0x2008, back, "DEUXIEME"},
+        {0x3001, back, "DEUXIEME"}, // in a range list
+        {0x2000, back, ""},
+        {0x2010, back, ""},
+        {0x3010, back, ""},
+        {0x2fff, back, ""},
+        {0x1050 + 0x4000, back, ""}, // only past the entry of unknown
+                                     // form
+        {0x1000, fault, "PREMIER"},
+        {0x10ff, fault, "PREMIER"}, // from the first byte
+        {0x0fff, fault, ""},
+        {0x1100, fault, ""},
+        {0x2000, fault, "DEUXIEME"},
+        {0x3000, fault, "DEUXIEME"},
+        {0x2010, fault, ""},
+        {0x3010, fault, ""},
     };
     for (const lookup& c : cases) {
-        SCOPED_TRACE(c.address);
-        EXPECT_EQ(find_routine_name(sections, unit, c.address), c.routine);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        EXPECT_EQ(find_routine_name(sections, unit, c.address, c.kind), c.routine);
     }
+}
+
+// .debug_aranges: a return address after a range's start up to its end, a
+// fault's from its start to before its end; every unit holding the address
+// is given, in the section's order, up to the capacity.
+TEST(UnitRanges, ArangesGiveTheUnitsHoldingTheAddress)
+{
+    // Two sets of 8-byte addresses: unit 0x10 with [0x1000, 0x1010) and
+    // [0x2000, 0x2010); unit 0x20 with [0x1008, 0x1018).
+    auto set = [](std::uint32_t unit, std::initializer_list<std::uint64_t> ranges) {
+        byte_writer body;
+        body.u16(2).u32(unit).u8(8).u8(0).u32(0); // header, padded to 16 bytes
+        for (const std::uint64_t start : ranges) body.u64(start).u64(0x10);
+        body.u64(0).u64(0);
+        return byte_writer().unit(body);
+    };
+    const std::vector<std::uint8_t> aranges =
+        set(0x10, {0x1000, 0x2000}).append(set(0x20, {0x1008})).bytes;
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
+    struct lookup {
+        std::uint64_t address;
+        address_kind kind;
+        std::vector<std::uint64_t> units;
+    };
+    const lookup cases[] = {
+        {0x1000, back, {}},
+        {0x1001, back, {0x10}},
+        {0x1008, back, {0x10}},
+        {0x1009, back, {0x10, 0x20}},
+        {0x1010, back, {0x10, 0x20}},
+        {0x1011, back, {0x20}},
+        {0x2010, back, {0x10}},
+        {0x2011, back, {}},
+        {0x0fff, fault, {}},
+        {0x1000, fault, {0x10}},
+        {0x1008, fault, {0x10, 0x20}},
+        {0x100f, fault, {0x10, 0x20}},
+        {0x1010, fault, {0x20}},
+        {0x1018, fault, {}},
+        {0x2000, fault, {0x10}},
+        {0x2010, fault, {}},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        std::uint64_t units[4] = {};
+        const int count = find_units_for_address(aranges, c.address, c.kind, units, 4);
+        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
+    }
+    std::uint64_t one[1] = {};
+    EXPECT_EQ(find_units_for_address(aranges, 0x1009, back, one, 1), 1);
+    EXPECT_EQ(one[0], 0x10u);
 }
 
 // Range lists of both versions, each entry kind: a DWARF 5 list reached by its
 // index and by its offset, and a DWARF 2 to 4 list with a base-address entry
 // in 8-byte and 4-byte addresses.
-TEST(RangeLists, EveryEntryKindHoldsItsRangeStrictly)
+TEST(RangeLists, EveryEntryKindHoldsItsRange)
 {
     struct lookup {
         std::uint64_t address;
@@ -800,26 +946,43 @@ TEST(RangeLists, EveryEntryKindHoldsItsRangeStrictly)
     unit.base_address = 0x3000;
     unit.addr_base = 8;
     unit.rnglists_base = 12;
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
     const lookup dwarf5[] = {
         {0x3000, false}, {0x3001, true},  {0x3004, false}, {0x4001, true},  {0x4010, false},
         {0x500f, true},  {0x5010, false}, {0x6007, true},  {0x6008, false}, {0x7001, true},
         {0x8010, false}, {0x801f, true},  {0x9003, true},  {0x9004, false}, {0xa001, false},
     };
+    // A fault's address holds at a range's first byte, not at its end.
+    const lookup dwarf5_faults[] = {
+        {0x2fff, false}, {0x3000, true}, {0x3003, true},  {0x3004, false}, {0x6000, true},
+        {0x7000, true},  {0x8010, true}, {0x8020, false}, {0x9000, true},  {0xa000, false},
+    };
     for (const attribute_value ranges : {attribute_value{value_class::range_list_index, 0, {}},
                                          attribute_value{value_class::section_offset, 16, {}}}) {
         for (const lookup& c : dwarf5) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(ranges.kind) << " " << c.address);
-            EXPECT_EQ(range_list_holds(sections, unit, ranges, c.address), c.held);
+            EXPECT_EQ(range_list_holds(sections, unit, ranges, c.address, back), c.held);
+        }
+        for (const lookup& c : dwarf5_faults) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(ranges.kind) << " fault " << c.address);
+            EXPECT_EQ(range_list_holds(sections, unit, ranges, c.address, fault), c.held);
         }
     }
     // Without the .debug_addr base an indexed entry ends the list.
     unit.addr_base = no_offset;
-    EXPECT_TRUE(range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x3001));
-    EXPECT_FALSE(range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x7001));
+    EXPECT_TRUE(
+        range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x3001, back));
+    EXPECT_FALSE(
+        range_list_holds(sections, unit, {value_class::section_offset, 16, {}}, 0x7001, back));
 
     const lookup dwarf4[] = {
         {0x1010, false}, {0x1011, true},  {0x1020, false}, {0x0011, false},
         {0x5001, true},  {0x5008, false}, {0x5101, false}, // past the end entry
+    };
+    const lookup dwarf4_faults[] = {
+        {0x100f, false}, {0x1010, true}, {0x101f, true}, {0x1020, false}, {0x5000, true},
     };
     for (const int size : {8, 4}) {
         const std::uint64_t base_entry = size == 8 ? ~std::uint64_t{0} : 0xffffffff;
@@ -837,9 +1000,15 @@ TEST(RangeLists, EveryEntryKindHoldsItsRangeStrictly)
         old_unit.base_address = 0x1000;
         for (const lookup& c : dwarf4) {
             SCOPED_TRACE(testing::Message() << size << " " << c.address);
-            EXPECT_EQ(
-                range_list_holds(old_sections, old_unit, {value_class::constant, 0, {}}, c.address),
-                c.held);
+            EXPECT_EQ(range_list_holds(old_sections, old_unit, {value_class::constant, 0, {}},
+                                       c.address, back),
+                      c.held);
+        }
+        for (const lookup& c : dwarf4_faults) {
+            SCOPED_TRACE(testing::Message() << size << " fault " << c.address);
+            EXPECT_EQ(range_list_holds(old_sections, old_unit, {value_class::constant, 0, {}},
+                                       c.address, fault),
+                      c.held);
         }
     }
 }

@@ -201,6 +201,13 @@ TEST(OrmelinLocale, DecimalCommaLocaleShowsACommaInTheExponentForm)
     EXPECT_EQ(comma.exit_status, 217);
     EXPECT_EQ(mask_addresses(comma.error),
               exception_report(invalid_input, {in_saisie_reading, main_calling_saisie_a}));
+#ifdef UNDER_WINE
+    // wine wrote fr_FR's separators into the prefix's region settings, and
+    // rewrites them as each program of another locale starts: the other
+    // tests' programs, started together, could find them half rewritten. A
+    // run in their locale, awaited, writes theirs back first.
+    EXPECT_EQ(run_program(ormelin, one_by_one_input("1", "1")).exit_status, 0);
+#endif
 }
 
 // The locale of whoever runs the tests does not reach the programs they start.

@@ -30,9 +30,6 @@ const std::string in_main_sizing = vestaro_at("main", "set_length(T, N)");
 const std::string in_saisie_reading = vestaro_at("SAISIE", "T[I] = read_real");
 const std::string main_calling_saisie = vestaro_at("main", "SAISIE(T);");
 const std::string in_moyenne_summing = vestaro_at("MOYENNE", "SOMME = SOMME + T[I]");
-// When the faulting addition begins its row of the line table the report,
-// which takes the row strictly below the address, names the line before.
-const std::string in_moyenne_before_sum = vestaro_at("MOYENNE", "double SOMME = 0.0;");
 const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "return SOMME /");
 const std::string main_calling_moyenne = vestaro_at("main", "MOYENNE(T)");
 
@@ -166,9 +163,10 @@ INSTANTIATE_TEST_SUITE_P(, VestaroDialogue,
                                                                                  : "_pipe");
                          });
 
-// A trap in MOYENNE's sum, reported after "Moyenne = " on standard output.
-// Which of two lines the sum's address gets depends on the code generated
-// (see in_moyenne_before_sum); both name MOYENNE, then main.
+// A trap in MOYENNE's sum, reported after "Moyenne = " on standard output,
+// on the line of the sum. The faulting addition may be the first instruction
+// of that line's row (as GCC builds it): the row of a fault's address is the
+// one that starts at or below it, never the row before.
 TEST(VestaroFaults, TrapInTheSumNamesMoyenne)
 {
     struct sum_case {
@@ -190,9 +188,7 @@ TEST(VestaroFaults, TrapInTheSumNamesMoyenne)
             const run_result r = run_program(vestaro, c.input, options);
             const std::string shown = mask_addresses(r.output);
             const std::string before = size_prompt + prompts(2) + c.elements + average_prompt;
-            EXPECT_TRUE(shown == before + average_fault(c.code, in_moyenne_summing) ||
-                        shown == before + average_fault(c.code, in_moyenne_before_sum))
-                << shown;
+            EXPECT_EQ(shown, before + average_fault(c.code, in_moyenne_summing));
             EXPECT_EQ(r.error, "");
             EXPECT_EQ(r.exit_status, c.code);
         }

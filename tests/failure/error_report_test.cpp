@@ -1,4 +1,5 @@
-// The run-time error reports: the callers' lines and their limits.
+// The run-time error reports: the callers' lines and their limits, and which
+// of their addresses are a fault's own.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -6,10 +7,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "backtrace/backtrace_line.h"
+#include "callers/frame_chain.h"
 #include "console/text_channel.h"
 #include "failure/error_report.h"
 #include "failure/failure_state.h"
-#include "callers/frame_chain.h"
 
 namespace {
 
@@ -61,6 +63,52 @@ TEST(CallerLines, NoneForFramesOutsideTheStack)
     write_callers(stream, nullptr);
     EXPECT_EQ(stream.pos, 0u);
     EXPECT_EQ(io_result, 0);
+}
+
+// A line maker that writes only what it was told the address is.
+short_text kind_line(std::uintptr_t, address_kind kind)
+{
+    short_text line;
+    line.append(kind == address_kind::fault_address ? "fault" : "return");
+    return line;
+}
+
+// What `report` writes to a channel on a pipe, with kind_line installed.
+template <typename Report> std::string written_with_kinds(Report report)
+{
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    TextChannel stream;
+    open_channel(stream, pipe_ends[1], channel_mode::output);
+    const backtrace_line_maker saved = format_backtrace_line;
+    format_backtrace_line = kind_line;
+    report(stream);
+    format_backtrace_line = saved;
+    write_out(stream);
+    close(pipe_ends[1]);
+    return read_all(pipe_ends[0]);
+}
+
+// The report of a trap gives its own address as a fault's, its callers as
+// return addresses; a run-time error's address is a return address.
+TEST(ReportLines, OnlyATrapsOwnAddressIsAFaults)
+{
+    propagation_record record;
+    record.fault_code = 205;
+    record.address = 0x1234;
+    record.callers[0] = 0x5678;
+    record.callers[1] = 0x9abc;
+    record.caller_count = 2;
+    EXPECT_EQ(written_with_kinds([&](TextChannel& s) { write_fault_report(s, record); }),
+              "Runtime error 205 at $0000000000001234\r\nfault\r\nreturn\r\nreturn\r\n\r\n");
+
+    error_code = 106;
+    error_address = 0x4321;
+    error_frame = nullptr;
+    EXPECT_EQ(written_with_kinds([](TextChannel& s) { write_run_time_error_report(s); }),
+              "Runtime error 106 at $0000000000004321\r\nreturn\r\n\r\n");
+    error_code = 0;
+    error_address = 0;
 }
 
 } // namespace

@@ -66,6 +66,19 @@ bool locale_variable(const std::string& entry)
     return name == "LANG" || name == "LANGUAGE" || name == "LOCPATH" || name.rfind("LC_", 0) == 0;
 }
 
+// A variable that the started program's runner is given below: the caller's
+// own must not come first, where it would be the one found.
+bool runner_variable(const std::string& entry)
+{
+#ifdef WINE_PREFIX
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "WINEPREFIX" || name == "WINEDEBUG" || name == "WINEDLLOVERRIDES";
+#else
+    (void)entry;
+    return false;
+#endif
+}
+
 // A new empty regular file, already unlinked.
 int empty_file()
 {
@@ -92,7 +105,7 @@ std::vector<std::string> child_environment(const char* locale, const char* local
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!locale_variable(*entry)) entries.emplace_back(*entry);
+        if (!locale_variable(*entry) && !runner_variable(*entry)) entries.emplace_back(*entry);
     entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
     if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
 #ifdef WINE_PREFIX
@@ -139,7 +152,15 @@ run_result run_program(const std::string& path, const std::string& input,
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    // The program's path and arguments, after its runner when it has one.
+    std::vector<char*> argv;
+#ifdef PROGRAM_RUNNER
+    argv.push_back(const_cast<char*>(PROGRAM_RUNNER));
+#endif
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const int group_procs =
         options.memory_group != nullptr
@@ -182,13 +203,12 @@ run_result run_program(const std::string& path, const std::string& input,
         signal(SIGXFSZ, SIG_DFL);
 #ifdef PROGRAM_RUNNER
         // The program is started by its runner (wine for a Windows program).
-        char* runner_argv[] = {const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
-        execve(PROGRAM_RUNNER, runner_argv, envp.data());
+        execve(PROGRAM_RUNNER, argv.data(), envp.data());
 #else
         if (options.program_descriptor >= 0)
-            fexecve(options.program_descriptor, argv, envp.data());
+            fexecve(options.program_descriptor, argv.data(), envp.data());
         else
-            execve(path.c_str(), argv, envp.data());
+            execve(path.c_str(), argv.data(), envp.data());
 #endif
         _exit(127);
     }

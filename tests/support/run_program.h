@@ -28,6 +28,7 @@ struct run_options {
     int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
     bool non_blocking = false;   // the child's standard input and output in non-blocking mode
     const char* memory_group = nullptr; // a control group's folder that the child joins first
+    std::vector<std::string> arguments; // the program's arguments, after its path
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;
@@ -49,7 +50,9 @@ struct run_result {
 // The environment of a started program: the caller's less every locale
 // variable (LANG, LANGUAGE, LC_*, LOCPATH), then LC_ALL=`locale` ("C" when
 // null) and LOCPATH=`locale_path` when given, so that what a program prints
-// does not depend on the locale of whoever runs the tests.
+// does not depend on the locale of whoever runs the tests. With a runner
+// (wine) the caller's WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES are replaced
+// by the build tree's.
 std::vector<std::string> child_environment(const char* locale = nullptr,
                                            const char* locale_path = nullptr);
 

@@ -1,7 +1,8 @@
 // The Windows programs' own cases under wine: exhausted storage under an
-// address-space limit that leaves room for wine itself, and the programs run
-// from the unpacked zip's one folder, their back-traces read from the debug
-// files beside them, or plain without them.
+// address-space limit that leaves room for wine itself, the separators that
+// the user set in the region settings, and the programs run from the
+// unpacked zip's one folder, their back-traces read from the debug files
+// beside them, or plain without them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "expected_output.h"
@@ -32,6 +34,55 @@ TEST(WindowsStorage, ExhaustedStorageIs203)
               lines({"Runtime error 203 at $ADDRESS", plain_line,
                      vestaro_at("main", "set_length(T, N)"), plain_line, ""}));
     EXPECT_EQ(r.exit_status, 203);
+}
+
+// Sets the user's decimal symbol in the prefix's region settings: a
+// registry file (UTF-16, so that any character passes) imported by wine's
+// reg, awaited. reg runs in the C locale of the programs that the tests
+// start, and wine rewrites the key for that locale as reg starts, before the
+// import: no later program of that locale rewrites it again.
+void set_user_decimal_symbol(const std::u16string& symbol)
+{
+    const std::u16string text = u"\ufeffWindows Registry Editor Version 5.00\r\n\r\n"
+                                u"[HKEY_CURRENT_USER\\Control Panel\\International]\r\n"
+                                u"\"sDecimal\"=\"" +
+                                symbol + u"\"\r\n";
+    char path[] = "/tmp/ormelin_international_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::string bytes;
+    for (const char16_t c : text) bytes += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
+    ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(file);
+    run_options options;
+    options.arguments = {"import", std::string("Z:") + path};
+    const run_result r = run_program("reg", "", options);
+    unlink(path);
+    ASSERT_EQ(r.exit_status, 0) << r.error;
+}
+
+// The decimal symbol that the user set in the region settings is the
+// product's, as the locale's own one would be; one beyond ASCII gives ".".
+// The thousands separator stays the locale's: "-0.4" still rounds to "0".
+TEST(OrmelinLocale, DecimalSymbolSetByTheUser)
+{
+    struct symbol_case {
+        std::u16string symbol;
+        std::string shown;
+    };
+    const symbol_case cases[] = {{u";", "1;0E+300   "}, {u"\u066b", "1.0E+300   "}};
+    for (const symbol_case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        set_user_decimal_symbol(c.symbol);
+        const run_result r = run_program(ORMELIN_PATH, "2\n1\n1e300\n-0.4\n1\n1\n1\n\n");
+        EXPECT_EQ(r.output, "nombre de lignes de A : nombre de colonnes de A : " +
+                                lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) +
+                                "nombre de lignes de B : nombre de colonnes de B : " +
+                                lines({"Matrice", "Nouvelle Ligne", "Matrice", c.shown, " 0   "}));
+        EXPECT_EQ(r.exit_status, 0);
+    }
+    // The other tests' programs find the locale's own symbol again.
+    set_user_decimal_symbol(u".");
 }
 
 class UnpackedZip : public testing::Test {

@@ -183,6 +183,8 @@ TEST(WindowsConsole, OnlyAZeroByteConsoleReadWaitsForAnInterrupt)
         {"pipe, broken", {false, false, 0, ERROR_BROKEN_PIPE}, {0, 0}, false},
         {"pipe, aborted", {false, false, 0, ERROR_OPERATION_ABORTED}, {0, 995}, false},
         {"file, bytes", {false, true, 256, 0}, {256, 0}, false},
+        // A failed read's count is not bytes read.
+        {"file, failed with a count", {false, false, 7, ERROR_INVALID_HANDLE}, {0, 6}, false},
     };
     for (const read_case& c : cases) {
         script = c.read;

@@ -5,6 +5,7 @@
 #include "backtrace/byte_cursor.h"
 #include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
+#include "backtrace/file_source.h"
 
 // The sections of the ELF file held in `file` (64-bit, little-endian). False
 // when `file` is no such file; compressed sections count as absent.
@@ -18,3 +19,9 @@ bool read_elf_debug_link(byte_span file, debug_link& link);
 // NT_GNU_BUILD_ID note of owner "GNU" in .note.gnu.build-id. False when
 // there is none, or it is empty or cannot be read.
 bool read_elf_build_id(byte_span file, byte_span& id);
+
+// The same for a file fetched part by part: only its headers and the
+// sections read are fetched; what they give are views into those parts.
+bool read_elf_debug_sections(file_source& file, debug_sections& sections);
+bool read_elf_debug_link(file_source& file, debug_link& link);
+bool read_elf_build_id(file_source& file, byte_span& id);

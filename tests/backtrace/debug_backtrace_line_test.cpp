@@ -160,9 +160,11 @@ void expect_named_sites(const std::string& name)
 TEST(BacktraceFixture, ProgramRoutinesGetNameLineAndFile)
 {
     // Built by g++ in three DWARF versions, and stripped with the debug file
-    // found beside it or in .debug/.
-    for (const char* name : {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4",
-                             "backtrace_fixture_dwarf2", "linked", "linked_subfolder"})
+    // found beside it or in .debug/: its own by the build id, or by the CRC
+    // when the program or both carry none.
+    for (const char* name :
+         {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4", "backtrace_fixture_dwarf2",
+          "linked", "linked_subfolder", "linked_no_ids", "linked_no_image_id"})
         expect_named_sites(name);
 }
 
@@ -192,11 +194,12 @@ TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)
 
 TEST(BacktraceFixture, NoUsableDebugInformationGivesPlainLines)
 {
-    // Stripped without a link; linked to a debug file changed since the link;
-    // linked to a debug file whose CRC matches but whose build id is another.
-    // The shared library keeps its own debug information, which is not the
-    // program's.
-    for (const char* name : {"stripped", "linked_wrong_crc", "linked_other_build"}) {
+    // Stripped without a link; linked without build ids to a debug file
+    // changed since the link; linked to a debug file whose CRC matches but
+    // whose build id is another, or which has none. The shared library keeps
+    // its own debug information, which is not the program's.
+    for (const char* name :
+         {"stripped", "linked_wrong_crc", "linked_other_build", "linked_no_debug_id"}) {
         SCOPED_TRACE(name);
         const fixture_run run = run_fixture(name);
         ASSERT_EQ(run.status, 0);

@@ -12,7 +12,8 @@
 bool read_elf_debug_sections(byte_span file, debug_sections& sections);
 
 // The debug link of the ELF file held in `file`, with the file's build id
-// when it has one; false when there is no link or it cannot be read.
+// when it has one; false, `link` empty, when there is no link or it cannot
+// be read.
 bool read_elf_debug_link(byte_span file, debug_link& link);
 
 // The GNU build id of the ELF file held in `file`: the contents of the

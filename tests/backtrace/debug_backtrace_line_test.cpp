@@ -402,6 +402,7 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
     ASSERT_GT(link, 0);
     const Elf64_Shdr section = original.header(link);
     const auto contents = original.bytes.begin() + static_cast<long>(section.sh_offset);
+    const std::uint32_t link_crc = debug_link_crc(read_file(fixtures + "/linked.debug"));
     for (const std::uint64_t kept : {section.sh_size, section.sh_size - 1}) {
         SCOPED_TRACE(kept);
         elf_copy copy = original;
@@ -411,6 +412,7 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
         debug_link found;
         EXPECT_EQ(read_elf_debug_link(exact, found), kept == section.sh_size);
         EXPECT_EQ(found.name, kept == section.sh_size ? "linked.debug" : "");
+        EXPECT_EQ(found.crc, kept == section.sh_size ? link_crc : 0u);
     }
 }
 
@@ -479,6 +481,9 @@ TEST(DebugLink, CrcIsTheIso3309Crc32)
     EXPECT_EQ(debug_link_crc({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
               0xcbf43926u);
     EXPECT_EQ(debug_link_crc({}), 0u);
+    // Taken part by part, from the CRC of the parts before.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(debug_link_crc({bytes + 4, 5}, debug_link_crc({bytes, 4})), 0xcbf43926u);
 }
 
 // The build id comes with the link: the bytes after the note's header
@@ -552,6 +557,34 @@ TEST(DebugLink, BuildIdOfTheDebugFile)
     const std::vector<std::uint8_t> other = build_id("linked_other_build.debug");
     EXPECT_EQ(other.size(), 20u);
     EXPECT_NE(other, image_id);
+}
+
+// The check of a debug file against its image: the same build id, another,
+// none; and the CRC where the image has none.
+TEST(DebugLink, BuildIdIsTheCheckWhereTheImageHasOne)
+{
+    struct pair {
+        const char* image;
+        const char* debug_file;
+        debug_file_check expected;
+    };
+    const pair pairs[] = {
+        {"linked", "linked.debug", debug_file_check::same_build},
+        {"linked", "linked_other_build.debug", debug_file_check::other_build},
+        {"linked_no_debug_id", "linked_no_debug_id.debug", debug_file_check::other_build},
+        {"linked_no_image_id", "linked_no_image_id.debug", debug_file_check::by_crc},
+        {"linked_no_ids", "linked_no_ids.debug", debug_file_check::by_crc},
+    };
+    for (const pair& p : pairs) {
+        SCOPED_TRACE(p.debug_file);
+        const std::vector<std::uint8_t> image = read_file(fixtures + "/" + p.image);
+        const std::vector<std::uint8_t> debug_file = read_file(fixtures + "/" + p.debug_file);
+        debug_link link;
+        ASSERT_TRUE(read_elf_debug_link(image, link));
+        byte_span id;
+        read_elf_build_id(debug_file, id);
+        EXPECT_EQ(check_debug_file_id(link.build_id, id), p.expected);
+    }
 }
 
 TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)
@@ -680,7 +713,7 @@ TEST(LineProgram, RowStrictlyBelowWithinItsSequence)
 }
 
 // A DWARF 5 unit in the indexed forms (strx1, addrx1, rnglistx), with
-// implicit_const, data16 and indirect values to pass, an abbreviation code
+// implicit_const, data16, indirect and ref_sig8 values to pass, an abbreviation code
 // too high for a direct index, a definition named through its declaration,
 // and an entry of an unknown form.
 struct hand_made_unit {
@@ -722,6 +755,7 @@ hand_made_unit make_unit()
     u.abbrev.uleb(0x3a).uleb(0x21).sleb(-3); // decl_file, implicit_const
     u.abbrev.uleb(0x1c).uleb(0x1e);          // const_value, data16
     u.abbrev.uleb(0x49).uleb(0x16);          // type, indirect
+    u.abbrev.uleb(0x69).uleb(0x20);          // signature, ref_sig8
     u.abbrev.uleb(0x03).uleb(0x25).uleb(0x11).uleb(0x29).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
     u.abbrev.uleb(3).uleb(0x2e).u8(0); // declaration, named by a line string
     u.abbrev.uleb(0x03).uleb(0x1f).uleb(0x3c).uleb(0x19).uleb(0).uleb(0);
@@ -736,6 +770,7 @@ hand_made_unit make_unit()
     entries.uleb(2000);
     for (int i = 0; i < 16; ++i) entries.u8(0xee); // data16
     entries.uleb(0x0b).u8(0x42);                   // indirect: data1
+    entries.u64(0x0123456789abcdef);               // ref_sig8
     entries.u8(0).u8(0).u32(0x100);                // name 0, address 0, size
     const std::uint64_t declaration = 12 + entries.bytes.size();
     entries.uleb(3).u32(0);
@@ -743,7 +778,7 @@ hand_made_unit make_unit()
     entries.uleb(5).u8(0x99);
     entries.uleb(2000);
     for (int i = 0; i < 16; ++i) entries.u8(0);
-    entries.uleb(0x0b).u8(0).u8(0).u8(0).u32(0x5000); // unreachable past the unknown form
+    entries.uleb(0x0b).u8(0).u64(0).u8(0).u8(0).u32(0x5000); // unreachable past the unknown form
     entries.uleb(0);
     byte_writer body;
     body.u16(5).u8(1).u8(8).u32(0).append(entries); // version, compile unit, address size, abbrevs

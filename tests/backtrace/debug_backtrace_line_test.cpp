@@ -10,10 +10,12 @@
 #include <elf.h>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "backtrace/backtrace_line.h"
@@ -25,6 +27,8 @@
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
 #include "backtrace/source_position.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,15 +53,32 @@ struct fixture_run {
     std::vector<site> sites;
 };
 
+// The fixture run with the argument "sites", without a shell between: its
+// path may hold blanks.
 fixture_run run_fixture(const std::string& name)
 {
     fixture_run run;
-    FILE* pipe = popen((fixtures + "/" + name + " sites").c_str(), "r");
-    if (pipe == nullptr) return run;
+    const std::string path = fixtures + "/" + name;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string argument = "sites";
+    char* arguments[] = {const_cast<char*>(path.c_str()), argument.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     std::string output;
     char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child) return run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {

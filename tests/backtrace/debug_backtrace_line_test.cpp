@@ -260,11 +260,11 @@ TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
     };
     const damaged copies[] = {
         {"truncated_info", plain_lines}, {"truncated_aranges", plain_lines},
-        {"truncated_line", names_only},  {"truncated_abbrev", bounded},
-        {"garbage_info", bounded},       {"garbage_abbrev", bounded},
-        {"garbage_line", bounded},       {"garbage_aranges", bounded},
-        {"garbage_str", bounded},        {"garbage_line_str", bounded},
-        {"garbage_rnglists", bounded},
+        {"oversized_info", plain_lines}, {"truncated_line", names_only},
+        {"truncated_abbrev", bounded},   {"garbage_info", bounded},
+        {"garbage_abbrev", bounded},     {"garbage_line", bounded},
+        {"garbage_aranges", bounded},    {"garbage_str", bounded},
+        {"garbage_line_str", bounded},   {"garbage_rnglists", bounded},
     };
     for (const damaged& copy : copies) {
         SCOPED_TRACE(copy.name);

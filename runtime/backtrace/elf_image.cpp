@@ -1,7 +1,5 @@
 #include "backtrace/elf_image.h"
 
-#include <utility>
-
 namespace {
 
 // The ELF format's own numbers, for 64-bit little-endian files.
@@ -62,24 +60,28 @@ template <class Visit> bool for_each_section(file_source& file, Visit visit)
     const byte_cursor table(file.fetch(table_offset, count * entry_size));
     if (table.left() != count * entry_size) return false;
 
-    auto read_header = [&](std::uint64_t index, std::uint32_t& name) {
-        byte_cursor entry = table.at(index * entry_size);
-        name = entry.read_u32();
+    struct section_header {
+        std::uint32_t name = 0;
+        std::uint64_t flags = 0;
         section_place place;
-        place.type = entry.read_u32();
-        const std::uint64_t flags = entry.read_u64();
+    };
+    auto read_header = [&](std::uint64_t index) {
+        byte_cursor entry = table.at(index * entry_size);
+        section_header h;
+        h.name = entry.read_u32();
+        h.place.type = entry.read_u32();
+        h.flags = entry.read_u64();
         entry.skip(8);
-        place.offset = entry.read_u64();
-        place.size = entry.read_u64();
-        return std::pair{place, flags};
+        h.place.offset = entry.read_u64();
+        h.place.size = entry.read_u64();
+        return h;
     };
 
-    std::uint32_t name_offset = 0;
-    const byte_cursor names(contents(file, read_header(names_index, name_offset).first));
+    const byte_cursor names(contents(file, read_header(names_index).place));
     for (std::uint64_t i = 1; i < count; ++i) {
-        const auto [place, flags] = read_header(i, name_offset);
-        byte_cursor name = names.at(name_offset);
-        visit(name.read_cstring(), flags, place);
+        const section_header h = read_header(i);
+        byte_cursor name = names.at(h.name);
+        visit(name.read_cstring(), h.flags, h.place);
     }
     return true;
 }

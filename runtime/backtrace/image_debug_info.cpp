@@ -10,9 +10,9 @@
 namespace {
 
 // The parts of files that lookups read, held for the rest of the run. The
-// programs' debug sections take some 40 KiB; a file whose parts do not fit
-// gives no debug information. Untouched until a report reads, and never
-// more than the parts read.
+// programs' debug sections take some 40 KiB on Linux and 250 KiB on Windows;
+// a file whose parts do not fit gives no debug information. Untouched until
+// a report reads, and then only as far as the parts read.
 constexpr std::size_t read_storage_size = std::size_t{1} << 20;
 std::uint8_t read_storage[read_storage_size];
 std::size_t read_storage_used = 0;

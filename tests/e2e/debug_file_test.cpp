@@ -259,6 +259,25 @@ TEST_F(InstalledPrograms, DebugFileChangedWhileTheProgramRuns)
     }
 }
 
+// The reports read the debug files on the stack that is left to them: a
+// 24 KiB one is enough.
+TEST_F(InstalledPrograms, ReportsReadTheDebugFileOnASmallStack)
+{
+    run_options small_stack;
+    small_stack.stack_limit = 24 * 1024;
+    const run_result vestaro = run_program((folder / "Vestaro").string(), "0\n", small_stack);
+    EXPECT_EQ(mask_addresses(vestaro.output),
+              "Taille du tableau = Moyenne = " +
+                  lines({"Runtime error 207 at $ADDRESS", vestaro_at("MOYENNE", "return SOMME /"),
+                         vestaro_at("main", "MOYENNE(T)")}) +
+                  plain_lines(start_up_and_platform_callers) + lines({""}));
+    EXPECT_EQ(vestaro.exit_status, 207);
+    const run_result ormelin = run_program((folder / "Ormelin").string(), "abc\n", small_stack);
+    EXPECT_EQ(mask_addresses(ormelin.error),
+              exception_report(invalid_input, {ormelin_at("main", "LIGA = static_cast")}));
+    EXPECT_EQ(ormelin.exit_status, 217);
+}
+
 // The opens and reads of a debug file while it is watched.
 class file_watch {
   public:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -26,6 +27,7 @@
 #include "backtrace/dwarf_range_lists.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
+#include "backtrace/file_source.h"
 #include "backtrace/source_position.h"
 
 extern char** environ;
@@ -437,6 +439,46 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
     }
 }
 
+// A file held in memory that counts the bytes fetched from it.
+class counting_source final : public file_source {
+  public:
+    explicit counting_source(byte_span file) : file_(file) {}
+    std::uint64_t size() const override { return file_.size(); }
+    byte_span fetch(std::uint64_t offset, std::uint64_t count) override
+    {
+        const byte_span part = file_.fetch(offset, count);
+        fetched += part.size();
+        return part;
+    }
+    std::uint64_t fetched = 0;
+
+  private:
+    memory_source file_;
+};
+
+// Of a whole program only what the lookups need is fetched: the file header,
+// the section table's first entry, the table, the section names and the
+// debug sections read; not the machine code, the symbols or the rest.
+TEST(FileParts, OnlyHeadersAndDebugSectionsAreFetched)
+{
+    const elf_copy file{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.bytes.data(), sizeof header);
+    std::uint64_t expected =
+        64 + 64 + header.e_shnum * sizeof(Elf64_Shdr) + file.header(header.e_shstrndx).sh_size;
+    for (const char* name : {".debug_info", ".debug_abbrev", ".debug_aranges", ".debug_line",
+                             ".debug_str", ".debug_line_str", ".debug_str_offsets", ".debug_addr",
+                             ".debug_rnglists", ".debug_ranges"}) {
+        const int index = file.find(name);
+        if (index > 0) expected += file.header(index).sh_size;
+    }
+    counting_source source(file.bytes);
+    debug_sections sections;
+    ASSERT_TRUE(read_elf_debug_sections(source, sections) && sections.complete());
+    EXPECT_EQ(source.fetched, expected);
+    EXPECT_LT(source.fetched, file.bytes.size() / 2);
+}
+
 TEST(DamagedFile, GarbageInDebugSectionsIsReadSafely)
 {
     const fixture_run run = run_fixture("backtrace_fixture_dwarf5");
@@ -485,13 +527,24 @@ short_text marker_line(std::uintptr_t)
     return {};
 }
 
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// The first line made reads this program's file, and closes it again.
 TEST(InProcess, InitialisationInstallsTheMakerAndLinesKeepTheHook)
 {
     const backtrace_line_maker saved = format_backtrace_line;
     initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(&plain) + 4);
     EXPECT_EQ(format_backtrace_line, &debug_backtrace_line);
     format_backtrace_line = marker_line;
+    const std::size_t descriptors = open_descriptors();
     debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain));
+    EXPECT_EQ(open_descriptors(), descriptors);
     EXPECT_EQ(format_backtrace_line, &marker_line);
     format_backtrace_line = saved;
 }

@@ -216,6 +216,21 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
            (text.data() >= begin && text.data() + text.size() <= begin + file.size());
 }
 
+// The long name of the section whose header is at `header` written again at
+// offset 4000 of the string table, whose size is then `size`.
+void move_name_past_the_table(pe_copy& copy, std::size_t header, std::uint32_t size)
+{
+    const std::size_t table = copy.string_table();
+    const std::string name =
+        reinterpret_cast<const char*>(copy.bytes.data()) + table +
+        std::stoul(
+            std::string(copy.bytes.begin() + header + 1, copy.bytes.begin() + header + 8).c_str());
+    ASSERT_LT(4000 + name.size(), copy.u32(table));
+    std::memcpy(&copy.bytes[table + 4000], name.c_str(), name.size() + 1);
+    std::memcpy(&copy.bytes[header], "/4000\0\0\0", 8);
+    copy.put32(table, size);
+}
+
 TEST(PeImage, DamagedHeadersGiveNoPosition)
 {
     SKIP_WITHOUT_MINGW();
@@ -248,6 +263,12 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
          [](pe_copy& c, std::size_t) { c.put32(c.string_table(), 0xffffffff); }},
         {"long name past the string table",
          [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/9999999", 8); }},
+        // The name moved to offset 4000 of the string table, which ends
+        // before its zero, or before the name.
+        {"long name without its zero in the string table",
+         [](pe_copy& c, std::size_t at) { move_name_past_the_table(c, at, 4000 + 11); }},
+        {"long name beyond the string table's size",
+         [](pe_copy& c, std::size_t at) { move_name_past_the_table(c, at, 3000); }},
         {"long name not decimal", [](pe_copy& c, std::size_t at) { c.bytes[at + 1] = 'x'; }},
         {"long name into the size field",
          [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/2\0\0\0\0\0\0", 8); }},

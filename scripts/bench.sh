@@ -12,6 +12,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/
 cmake --build build
 pin=()
 if [ -n "${BENCH_CPU:-}" ]; then pin=(taskset -c "$BENCH_CPU"); fi
-for benchmark in bench_conversions bench_reading bench_product bench_between_calls bench_end_to_end; do
+for benchmark in bench_conversions bench_reading bench_product bench_between_calls bench_end_to_end \
+    bench_start_up; do
     "${pin[@]}" "build/bench/$benchmark" --benchmark_counters_tabular=true
 done

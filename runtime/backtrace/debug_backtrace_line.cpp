@@ -51,7 +51,10 @@ source_position find_in_unit(const debug_sections& sections, std::uint64_t own_u
     return found;
 }
 
-// The offset in .debug_info of the unit of the program's main routine.
+// The program's main routine, and the offset in .debug_info of its unit,
+// found at the first lookup.
+std::uintptr_t program_main = 0;
+bool program_unit_found = false;
 std::uint64_t program_unit = no_offset;
 
 // Keeps the plain line maker installed while a line is made, so that a
@@ -70,6 +73,11 @@ source_position find_source_position(std::uintptr_t address, address_kind kind)
 {
     image_debug_info image;
     if (!find_image_debug_info(address, image)) return {};
+    // The address lies in the program's image, which holds its main routine.
+    if (!program_unit_found) {
+        program_unit_found = true;
+        program_unit = find_unit(*image.sections, program_main - image.load_bias);
+    }
     return find_in_unit(*image.sections, program_unit, address - image.load_bias, kind);
 }
 
@@ -105,12 +113,11 @@ short_text debug_backtrace_line(std::uintptr_t address, address_kind kind)
 
 void initialise_debug_backtrace(std::uintptr_t main_address)
 {
-    // The program's image is mapped now, while storage is plentiful, and
-    // stays mapped for the reports.
-    keep_image_debug_info(main_address);
-    image_debug_info image;
-    program_unit = find_image_debug_info(main_address, image)
-                       ? find_unit(*image.sections, main_address - image.load_bias)
-                       : no_offset;
+    // Nothing is read now: a normal run never reads the debug information,
+    // and the first report reads it into storage of its own.
+    note_program_image(main_address);
+    program_main = main_address;
+    program_unit_found = false;
+    program_unit = no_offset;
     format_backtrace_line = debug_backtrace_line;
 }

@@ -18,8 +18,9 @@
 // return address, those of the call just before it.
 short_text debug_backtrace_line(std::uintptr_t address, address_kind kind);
 
-// Keeps the debug information of the image that holds `main_address`, an
-// address inside the program's main routine (after its start), and that
-// routine's compile unit as the programs' own source; then installs
-// debug_backtrace_line as the back-trace line maker.
+// Notes the image that holds `main_address`, an address inside the
+// program's main routine (after its start), as the program's, and that
+// routine's compile unit as the programs' own source, both looked up at the
+// first line made; then installs debug_backtrace_line as the back-trace line
+// maker. Reads nothing of the image's files.
 void initialise_debug_backtrace(std::uintptr_t main_address);

@@ -1,5 +1,6 @@
 #include "backtrace/debug_link.h"
 
+#include <algorithm>
 #include <array>
 
 bool read_debug_link_contents(byte_span bytes, debug_link& link)
@@ -26,12 +27,19 @@ constexpr std::array<std::uint32_t, 256> crc_table = [] {
 
 } // namespace
 
-std::uint32_t debug_link_crc(byte_span bytes)
+std::uint32_t debug_link_crc(byte_span bytes, std::uint32_t crc)
 {
-    std::uint32_t crc = 0xffffffffu;
+    crc = ~crc;
     byte_cursor cursor(bytes);
     while (!cursor.at_end()) crc = crc_table[(crc ^ cursor.read_u8()) & 0xff] ^ (crc >> 8);
     return ~crc;
+}
+
+debug_file_check check_debug_file_id(byte_span image_id, byte_span file_id)
+{
+    if (image_id.empty()) return debug_file_check::by_crc;
+    return std::ranges::equal(image_id, file_id) ? debug_file_check::same_build
+                                                 : debug_file_check::other_build;
 }
 
 bool debug_file_path(std::string_view image_name, std::string_view link_name, int place,

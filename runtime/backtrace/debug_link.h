@@ -22,8 +22,17 @@ struct debug_link {
     byte_span build_id; // empty: none
 };
 
-// The CRC-32 of .gnu_debuglink (ISO 3309 polynomial, reflected, as in zlib).
-std::uint32_t debug_link_crc(byte_span bytes);
+// The CRC-32 of .gnu_debuglink (ISO 3309 polynomial, reflected, as in zlib):
+// of `bytes`, or of the bytes before them whose CRC is `crc` and `bytes`,
+// so that a file's CRC is taken part by part.
+std::uint32_t debug_link_crc(byte_span bytes, std::uint32_t crc = 0);
+
+// How a debug file found for a link is told to be the image's own. Where
+// the image carries a build id, the id is the check: the file must carry
+// the same (a file without one is another build's, whatever its CRC). Where
+// the image carries none, the file's CRC-32 must be the link's.
+enum class debug_file_check { same_build, other_build, by_crc };
+debug_file_check check_debug_file_id(byte_span image_id, byte_span file_id);
 
 // The contents of a .gnu_debuglink section: the file name ended by a zero
 // byte, padding to a multiple of 4, the CRC-32. False when they are cut short

@@ -18,6 +18,10 @@ struct debug_sections {
     }
 };
 
+// True when `name` is one of the DWARF sections read and none of that name
+// is kept yet: its contents are then worth fetching.
+bool wants_debug_section(std::string_view name, const debug_sections& sections);
+
 // Keeps `bytes` as the section called `name` when that is one of the DWARF
 // sections read and the first section of that name.
 void keep_debug_section(std::string_view name, byte_span bytes, debug_sections& sections);

@@ -13,12 +13,26 @@ constexpr std::uint64_t section_flag_compressed = 0x800;
 constexpr std::uint64_t section_header_size = 64;
 constexpr std::uint32_t note_type_gnu_build_id = 3;
 
-// Calls visit(name, flags, contents) for every section of the ELF file
-// in `file` whose contents lie inside the file. False when the file is not a
-// readable 64-bit little-endian ELF file.
-template <class Visit> bool for_each_section(byte_span file, Visit visit)
+// Where a section's contents lie in the file.
+struct section_place {
+    std::uint32_t type = 0;
+    std::uint64_t offset = 0, size = 0;
+};
+
+// The contents of a section; empty when it has none in the file or they do
+// not lie inside it.
+byte_span contents(file_source& file, const section_place& place)
 {
-    byte_cursor header(file);
+    if (place.type == section_type_nobits) return {};
+    return file.fetch(place.offset, place.size);
+}
+
+// Calls visit(name, flags, place) for every section of the ELF file in
+// `file`, whose contents the visitor fetches when it wants them. False when
+// the file is not a readable 64-bit little-endian ELF file.
+template <class Visit> bool for_each_section(file_source& file, Visit visit)
+{
+    byte_cursor header(file.fetch(0, 64));
     for (std::uint8_t magic : elf_magic)
         if (header.read_u8() != magic) return false;
     if (header.read_u8() != elf_class_64 || header.read_u8() != elf_data_little_endian)
@@ -31,9 +45,8 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
     std::uint64_t names_index = header.read_u16();
     if (header.failed() || table_offset == 0 || entry_size < section_header_size) return false;
 
-    const byte_cursor whole(file);
     // Counts too large for the header field are kept in the first entry.
-    byte_cursor first = whole.at(table_offset);
+    byte_cursor first(file.fetch(table_offset, section_header_size));
     first.skip(32);
     const std::uint64_t first_size = first.read_u64();
     const std::uint64_t first_link = first.read_u32();
@@ -44,34 +57,31 @@ template <class Visit> bool for_each_section(byte_span file, Visit visit)
     if (table_offset > file.size() || count > (file.size() - table_offset) / entry_size ||
         names_index == section_index_undefined || names_index >= count)
         return false;
+    const byte_cursor table(file.fetch(table_offset, count * entry_size));
+    if (table.left() != count * entry_size) return false;
 
     struct section_header {
-        std::uint32_t name, type;
-        std::uint64_t flags, offset, size;
+        std::uint32_t name = 0;
+        std::uint64_t flags = 0;
+        section_place place;
     };
     auto read_header = [&](std::uint64_t index) {
-        byte_cursor entry = whole.at(table_offset + index * entry_size);
+        byte_cursor entry = table.at(index * entry_size);
         section_header h;
         h.name = entry.read_u32();
-        h.type = entry.read_u32();
+        h.place.type = entry.read_u32();
         h.flags = entry.read_u64();
         entry.skip(8);
-        h.offset = entry.read_u64();
-        h.size = entry.read_u64();
+        h.place.offset = entry.read_u64();
+        h.place.size = entry.read_u64();
         return h;
     };
-    auto contents = [&](const section_header& h) -> byte_span {
-        if (h.type == section_type_nobits || h.offset > file.size() ||
-            h.size > file.size() - h.offset)
-            return {};
-        return file.subspan(h.offset, h.size);
-    };
 
-    const byte_cursor names(contents(read_header(names_index)));
+    const byte_cursor names(contents(file, read_header(names_index).place));
     for (std::uint64_t i = 1; i < count; ++i) {
         const section_header h = read_header(i);
         byte_cursor name = names.at(h.name);
-        visit(name.read_cstring(), h.flags, contents(h));
+        visit(name.read_cstring(), h.flags, h.place);
     }
     return true;
 }
@@ -96,25 +106,28 @@ byte_span build_id_in_note(byte_span contents)
 
 } // namespace
 
-bool read_elf_debug_sections(byte_span file, debug_sections& sections)
+bool read_elf_debug_sections(file_source& file, debug_sections& sections)
 {
     sections = {};
-    return for_each_section(file, [&](std::string_view name, std::uint64_t flags, byte_span bytes) {
-        // Compressed sections would need a decompressor: treated as absent.
-        if ((flags & section_flag_compressed) == 0) keep_debug_section(name, bytes, sections);
-    });
+    return for_each_section(
+        file, [&](std::string_view name, std::uint64_t flags, const section_place& place) {
+            // Compressed sections would need a decompressor: treated as absent.
+            if ((flags & section_flag_compressed) == 0 && wants_debug_section(name, sections))
+                keep_debug_section(name, contents(file, place), sections);
+        });
 }
 
-bool read_elf_debug_link(byte_span file, debug_link& link)
+bool read_elf_debug_link(file_source& file, debug_link& link)
 {
     link = {};
     bool found = false;
     byte_span build_id_note;
-    const bool readable =
-        for_each_section(file, [&](std::string_view name, std::uint64_t, byte_span bytes) {
-            if (name == ".note.gnu.build-id" && build_id_note.empty()) build_id_note = bytes;
+    const bool readable = for_each_section(
+        file, [&](std::string_view name, std::uint64_t, const section_place& place) {
+            if (name == ".note.gnu.build-id" && build_id_note.empty())
+                build_id_note = contents(file, place);
             if (found || name != ".gnu_debuglink") return;
-            found = read_debug_link_contents(bytes, link);
+            found = read_debug_link_contents(contents(file, place), link);
         });
     if (!readable || !found) {
         link = {};
@@ -125,16 +138,34 @@ bool read_elf_debug_link(byte_span file, debug_link& link)
     return true;
 }
 
-bool read_elf_build_id(byte_span file, byte_span& id)
+bool read_elf_build_id(file_source& file, byte_span& id)
 {
     id = {};
     bool seen = false;
-    const bool readable =
-        for_each_section(file, [&](std::string_view name, std::uint64_t, byte_span bytes) {
+    const bool readable = for_each_section(
+        file, [&](std::string_view name, std::uint64_t, const section_place& place) {
             if (seen || name != ".note.gnu.build-id") return;
             seen = true;
-            id = build_id_in_note(bytes);
+            id = build_id_in_note(contents(file, place));
         });
     if (!readable) id = {};
     return !id.empty();
+}
+
+bool read_elf_debug_sections(byte_span file, debug_sections& sections)
+{
+    memory_source bytes(file);
+    return read_elf_debug_sections(bytes, sections);
+}
+
+bool read_elf_debug_link(byte_span file, debug_link& link)
+{
+    memory_source bytes(file);
+    return read_elf_debug_link(bytes, link);
+}
+
+bool read_elf_build_id(byte_span file, byte_span& id)
+{
+    memory_source bytes(file);
+    return read_elf_build_id(bytes, id);
 }

@@ -6,6 +6,7 @@
 #include "backtrace/byte_cursor.h"
 #include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
+#include "backtrace/file_source.h"
 
 // The sections of an ELF or PE/COFF file, told apart by their first bytes.
 // `file_base` is the address that the file's debug information gives to the
@@ -18,3 +19,9 @@ bool read_image_debug_link(byte_span file, debug_link& link);
 
 // The build id of an ELF or PE/COFF file; false when it has none.
 bool read_image_build_id(byte_span file, byte_span& id);
+
+// The same for a file fetched part by part.
+bool read_image_debug_sections(file_source& file, debug_sections& sections,
+                               std::uint64_t& file_base);
+bool read_image_debug_link(file_source& file, debug_link& link);
+bool read_image_build_id(file_source& file, byte_span& id);

@@ -12,6 +12,7 @@ constexpr std::uint64_t dos_header_new_offset = 0x3c; // where the PE header's o
 constexpr std::uint8_t pe_signature[4] = {'P', 'E', 0, 0};
 constexpr std::uint16_t optional_magic_pe32_plus = 0x20b;
 constexpr std::uint64_t optional_image_base = 24; // offset of ImageBase in a PE32+ optional header
+constexpr std::uint64_t coff_header_end = 24;     // the signature and the COFF file header
 constexpr std::uint64_t section_header_size = 40;
 constexpr std::uint64_t short_name_size = 8;
 constexpr std::uint64_t symbol_size = 18;
@@ -31,24 +32,34 @@ constexpr std::uint64_t codeview_pdb70_id_size = 20; // the GUID and the age
 // table follows.
 constexpr std::uint8_t long_name_mark = '/';
 
+// The longest long name read from the string table; the debug sections'
+// names are far shorter.
+constexpr std::uint64_t longest_long_name = 255;
+
 // The COFF string table, which follows the symbol table: a 4-byte size that
 // counts itself, then zero-ended names; its offsets count from its start.
-// Empty when the file has none or it does not lie inside the file.
-byte_cursor string_table(byte_span file, std::uint64_t symbol_table, std::uint64_t symbol_count)
+// Its size is 0 when the file has none or it does not lie inside the file.
+struct string_table {
+    std::uint64_t start = 0, size = 0;
+};
+
+string_table find_string_table(file_source& file, std::uint64_t symbol_table,
+                               std::uint64_t symbol_count)
 {
-    if (symbol_table == 0) return {};
-    byte_cursor table = byte_cursor(file).at(symbol_table);
-    table.skip_items(symbol_count, symbol_size);
-    const std::uint64_t start = table.offset();
-    const std::uint64_t size = table.read_u32();
-    if (table.failed() || size < 4 || size > file.size() - start) return {};
-    return byte_cursor(file.subspan(start, size));
+    if (symbol_table == 0 || symbol_table > file.size() ||
+        symbol_count > (file.size() - symbol_table) / symbol_size)
+        return {};
+    const std::uint64_t start = symbol_table + symbol_count * symbol_size;
+    byte_cursor size_field(file.fetch(start, 4));
+    const std::uint64_t size = size_field.read_u32();
+    if (size_field.failed() || size < 4 || size > file.size() - start) return {};
+    return {start, size};
 }
 
 // The name in a section header's 8-byte name field: the bytes up to the
 // first zero, or a long name ("/" and a decimal offset) from the string
 // table. Copied into `buffer` for a short name; empty when it cannot be read.
-std::string_view section_name(byte_cursor field, const byte_cursor& strings,
+std::string_view section_name(byte_cursor field, file_source& file, const string_table& strings,
                               char (&buffer)[short_name_size])
 {
     std::uint64_t length = 0;
@@ -66,8 +77,10 @@ std::string_view section_name(byte_cursor field, const byte_cursor& strings,
         offset = offset * 10 + static_cast<std::uint64_t>(buffer[i] - '0');
     }
     // Offsets below 4 would name the table's own size field.
-    if (length == 1 || offset < 4) return {};
-    byte_cursor name = strings.at(offset);
+    if (length == 1 || offset < 4 || offset >= strings.size) return {};
+    const std::uint64_t left = strings.size - offset;
+    byte_cursor name(file.fetch(strings.start + offset,
+                                left < longest_long_name + 1 ? left : longest_long_name + 1));
     const std::string_view text = name.read_cstring();
     return name.failed() ? std::string_view() : text;
 }
@@ -83,14 +96,15 @@ struct pe_headers {
 };
 
 // False when `file` is not a readable PE32+ file.
-bool read_headers(byte_span file, pe_headers& headers)
+bool read_headers(file_source& file, pe_headers& headers)
 {
     headers = {};
-    const byte_cursor whole(file);
-    byte_cursor dos = whole;
+    byte_cursor dos(file.fetch(0, dos_header_new_offset + 4));
     if (dos.read_u8() != 'M' || dos.read_u8() != 'Z') return false;
     dos = dos.at(dos_header_new_offset);
-    byte_cursor header = whole.at(dos.read_u32());
+    const std::uint64_t header_offset = dos.read_u32();
+    if (dos.failed()) return false;
+    byte_cursor header(file.fetch(header_offset, coff_header_end));
     for (std::uint8_t magic : pe_signature)
         if (header.read_u8() != magic) return false;
     header.skip(2); // machine
@@ -100,48 +114,66 @@ bool read_headers(byte_span file, pe_headers& headers)
     headers.symbol_count = header.read_u32();
     const std::uint64_t optional_size = header.read_u16();
     header.skip(2); // characteristics
-    headers.optional = header.take(optional_size);
+    if (header.failed()) return false;
+    headers.optional = byte_cursor(file.fetch(header_offset + coff_header_end, optional_size));
     byte_cursor optional = headers.optional;
     if (optional.read_u16() != optional_magic_pe32_plus) return false;
-    optional = optional.at(headers.optional.offset() + optional_image_base);
+    optional = optional.at(optional_image_base);
     headers.image_base = optional.read_u64();
     // The section table follows the optional header.
-    headers.section_table = header.take(headers.section_count * section_header_size);
-    if (optional.failed() || headers.section_table.failed()) {
+    const std::uint64_t table_size = headers.section_count * section_header_size;
+    headers.section_table =
+        byte_cursor(file.fetch(header_offset + coff_header_end + optional_size, table_size));
+    if (optional.failed() || headers.section_table.left() != table_size) {
         headers = {};
         return false;
     }
     return true;
 }
 
-// Calls visit(name, contents) for every section of the PE32+ file in `file`
-// whose name can be read; contents that do not lie inside the file are
-// empty. `image_base` is the ImageBase of the optional header. False when
-// the file is not a readable PE32+ file.
-template <class Visit> bool for_each_section(byte_span file, std::uint64_t& image_base, Visit visit)
+// Where a section's contents lie in the file.
+struct section_place {
+    std::uint64_t offset = 0, size = 0; // offset 0: none
+};
+
+// The contents of a section; empty when it has none or they do not lie
+// inside the file.
+byte_span contents(file_source& file, const section_place& place)
+{
+    if (place.offset == 0) return {};
+    return file.fetch(place.offset, place.size);
+}
+
+// Calls visit(name, place) for every section of the PE32+ file in `file`
+// whose name can be read; the visitor fetches the contents it wants.
+// `image_base` is the ImageBase of the optional header. False when the file
+// is not a readable PE32+ file.
+template <class Visit>
+bool for_each_section(file_source& file, std::uint64_t& image_base, Visit visit)
 {
     pe_headers headers;
     const bool readable = read_headers(file, headers);
     image_base = headers.image_base;
     if (!readable) return false;
 
-    const byte_cursor strings = string_table(file, headers.symbol_table, headers.symbol_count);
+    const string_table strings =
+        find_string_table(file, headers.symbol_table, headers.symbol_count);
     byte_cursor table = headers.section_table;
     for (std::uint64_t i = 0; i < headers.section_count; ++i) {
         byte_cursor entry = table.take(section_header_size);
         char buffer[short_name_size];
-        const std::string_view name = section_name(entry.take(short_name_size), strings, buffer);
+        const std::string_view name =
+            section_name(entry.take(short_name_size), file, strings, buffer);
         const std::uint64_t virtual_size = entry.read_u32();
         entry.skip(4); // virtual address
-        std::uint64_t size = entry.read_u32();
-        const std::uint64_t offset = entry.read_u32();
+        section_place place;
+        place.size = entry.read_u32();
+        place.offset = entry.read_u32();
         // The raw data is padded to the file alignment; the virtual size,
         // when smaller and not 0, is the section's own.
-        if (virtual_size != 0 && virtual_size < size) size = virtual_size;
-        byte_span contents;
-        if (!entry.failed() && offset != 0 && offset <= file.size() && size <= file.size() - offset)
-            contents = file.subspan(offset, size);
-        if (!name.empty()) visit(name, contents);
+        if (virtual_size != 0 && virtual_size < place.size) place.size = virtual_size;
+        if (entry.failed()) place = {};
+        if (!name.empty()) visit(name, place);
     }
     return true;
 }
@@ -167,23 +199,25 @@ bool file_offset_of(const pe_headers& headers, std::uint64_t address, std::uint6
 
 } // namespace
 
-bool read_pe_debug_sections(byte_span file, debug_sections& sections, std::uint64_t& image_base)
+bool read_pe_debug_sections(file_source& file, debug_sections& sections, std::uint64_t& image_base)
 {
     sections = {};
-    return for_each_section(file, image_base, [&](std::string_view name, byte_span bytes) {
-        keep_debug_section(name, bytes, sections);
-    });
+    return for_each_section(file, image_base,
+                            [&](std::string_view name, const section_place& place) {
+                                if (wants_debug_section(name, sections))
+                                    keep_debug_section(name, contents(file, place), sections);
+                            });
 }
 
-bool read_pe_debug_link(byte_span file, debug_link& link)
+bool read_pe_debug_link(file_source& file, debug_link& link)
 {
     link = {};
     bool found = false;
     std::uint64_t image_base = 0;
     const bool readable =
-        for_each_section(file, image_base, [&](std::string_view name, byte_span bytes) {
+        for_each_section(file, image_base, [&](std::string_view name, const section_place& place) {
             if (found || name != ".gnu_debuglink") return;
-            found = read_debug_link_contents(bytes, link);
+            found = read_debug_link_contents(contents(file, place), link);
         });
     if (!readable || !found) {
         link = {};
@@ -194,16 +228,14 @@ bool read_pe_debug_link(byte_span file, debug_link& link)
     return true;
 }
 
-bool read_pe_build_id(byte_span file, byte_span& id)
+bool read_pe_build_id(file_source& file, byte_span& id)
 {
     id = {};
     pe_headers headers;
     if (!read_headers(file, headers)) return false;
-    byte_cursor optional = headers.optional;
-    optional = optional.at(headers.optional.offset() + optional_directory_count);
+    byte_cursor optional = headers.optional.at(optional_directory_count);
     const std::uint64_t directory_count = optional.read_u32();
-    optional =
-        optional.at(headers.optional.offset() + optional_directories + debug_directory_index * 8);
+    optional = headers.optional.at(optional_directories + debug_directory_index * 8);
     const std::uint64_t directory_address = optional.read_u32();
     const std::uint64_t directory_size = optional.read_u32();
     std::uint64_t directory_offset = 0;
@@ -211,10 +243,8 @@ bool read_pe_build_id(byte_span file, byte_span& id)
         !file_offset_of(headers, directory_address, directory_offset))
         return false;
 
-    const byte_cursor whole(file);
-    byte_cursor directory = whole.at(directory_offset);
     for (std::uint64_t i = 0; i < directory_size / debug_entry_size; ++i) {
-        byte_cursor entry = directory.take(debug_entry_size);
+        byte_cursor entry(file.fetch(directory_offset + i * debug_entry_size, debug_entry_size));
         entry.skip(12); // characteristics, time stamp, version
         const std::uint32_t type = entry.read_u32();
         const std::uint64_t size = entry.read_u32();
@@ -222,16 +252,35 @@ bool read_pe_build_id(byte_span file, byte_span& id)
         const std::uint64_t offset = entry.read_u32();
         if (entry.failed()) return false;
         if (type != debug_type_codeview) continue;
-        byte_cursor record = whole.at(offset).take(size);
+        const byte_span record_bytes = file.fetch(offset, size);
+        byte_cursor record(record_bytes);
         bool pdb70 = true;
         for (std::uint8_t magic : codeview_pdb70_signature)
             pdb70 = pdb70 && record.read_u8() == magic;
         const std::uint64_t id_offset = record.offset();
         record.skip(codeview_pdb70_id_size);
         if (pdb70 && !record.failed()) {
-            id = file.subspan(id_offset, codeview_pdb70_id_size);
+            id = record_bytes.subspan(id_offset, codeview_pdb70_id_size);
             return true;
         }
     }
     return false;
+}
+
+bool read_pe_debug_sections(byte_span file, debug_sections& sections, std::uint64_t& image_base)
+{
+    memory_source bytes(file);
+    return read_pe_debug_sections(bytes, sections, image_base);
+}
+
+bool read_pe_debug_link(byte_span file, debug_link& link)
+{
+    memory_source bytes(file);
+    return read_pe_debug_link(bytes, link);
+}
+
+bool read_pe_build_id(byte_span file, byte_span& id)
+{
+    memory_source bytes(file);
+    return read_pe_build_id(bytes, id);
 }

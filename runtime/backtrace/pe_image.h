@@ -10,6 +10,7 @@
 #include "backtrace/byte_cursor.h"
 #include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
+#include "backtrace/file_source.h"
 
 // The DWARF sections of the PE32+ file held in `file` and its ImageBase.
 // Long section names ("/123") are read from the COFF string table, as
@@ -26,3 +27,9 @@ bool read_pe_debug_link(byte_span file, debug_link& link);
 // record of its debug directory. False when there is none or it cannot be
 // read.
 bool read_pe_build_id(byte_span file, byte_span& id);
+
+// The same for a file fetched part by part: only its headers and the parts
+// read are fetched; what they give are views into those parts.
+bool read_pe_debug_sections(file_source& file, debug_sections& sections, std::uint64_t& image_base);
+bool read_pe_debug_link(file_source& file, debug_link& link);
+bool read_pe_build_id(file_source& file, byte_span& id);

@@ -8,12 +8,15 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "backtrace/backtrace_line.h"
@@ -24,7 +27,10 @@
 #include "backtrace/dwarf_range_lists.h"
 #include "backtrace/dwarf_units.h"
 #include "backtrace/elf_image.h"
+#include "backtrace/file_source.h"
 #include "backtrace/source_position.h"
+
+extern char** environ;
 
 namespace {
 
@@ -50,15 +56,32 @@ struct fixture_run {
     std::vector<site> sites;
 };
 
+// The fixture run with the argument "sites", without a shell between: its
+// path may hold blanks.
 fixture_run run_fixture(const std::string& name)
 {
     fixture_run run;
-    FILE* pipe = popen((fixtures + "/" + name + " sites").c_str(), "r");
-    if (pipe == nullptr) return run;
+    const std::string path = fixtures + "/" + name;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string argument = "sites";
+    char* arguments[] = {const_cast<char*>(path.c_str()), argument.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     std::string output;
     char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child) return run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
@@ -163,9 +186,11 @@ void expect_named_sites(const std::string& name)
 TEST(BacktraceFixture, ProgramRoutinesGetNameLineAndFile)
 {
     // Built by g++ in three DWARF versions, and stripped with the debug file
-    // found beside it or in .debug/.
-    for (const char* name : {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4",
-                             "backtrace_fixture_dwarf2", "linked", "linked_subfolder"})
+    // found beside it or in .debug/: its own by the build id, or by the CRC
+    // when the program or both carry none.
+    for (const char* name :
+         {"backtrace_fixture_dwarf5", "backtrace_fixture_dwarf4", "backtrace_fixture_dwarf2",
+          "linked", "linked_subfolder", "linked_no_ids", "linked_no_image_id"})
         expect_named_sites(name);
 }
 
@@ -195,11 +220,12 @@ TEST(BacktraceFixture, LongRoutineNameIsCutAt255Characters)
 
 TEST(BacktraceFixture, NoUsableDebugInformationGivesPlainLines)
 {
-    // Stripped without a link; linked to a debug file changed since the link;
-    // linked to a debug file whose CRC matches but whose build id is another.
-    // The shared library keeps its own debug information, which is not the
-    // program's.
-    for (const char* name : {"stripped", "linked_wrong_crc", "linked_other_build"}) {
+    // Stripped without a link; linked without build ids to a debug file
+    // changed since the link; linked to a debug file whose CRC matches but
+    // whose build id is another, or which has none. The shared library keeps
+    // its own debug information, which is not the program's.
+    for (const char* name :
+         {"stripped", "linked_wrong_crc", "linked_other_build", "linked_no_debug_id"}) {
         SCOPED_TRACE(name);
         const fixture_run run = run_fixture(name);
         ASSERT_EQ(run.status, 0);
@@ -239,11 +265,11 @@ TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
     };
     const damaged copies[] = {
         {"truncated_info", plain_lines}, {"truncated_aranges", plain_lines},
-        {"truncated_line", names_only},  {"truncated_abbrev", bounded},
-        {"garbage_info", bounded},       {"garbage_abbrev", bounded},
-        {"garbage_line", bounded},       {"garbage_aranges", bounded},
-        {"garbage_str", bounded},        {"garbage_line_str", bounded},
-        {"garbage_rnglists", bounded},
+        {"oversized_info", plain_lines}, {"truncated_line", names_only},
+        {"truncated_abbrev", bounded},   {"garbage_info", bounded},
+        {"garbage_abbrev", bounded},     {"garbage_line", bounded},
+        {"garbage_aranges", bounded},    {"garbage_str", bounded},
+        {"garbage_line_str", bounded},   {"garbage_rnglists", bounded},
     };
     for (const damaged& copy : copies) {
         SCOPED_TRACE(copy.name);
@@ -447,6 +473,7 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
     ASSERT_GT(link, 0);
     const Elf64_Shdr section = original.header(link);
     const auto contents = original.bytes.begin() + static_cast<long>(section.sh_offset);
+    const std::uint32_t link_crc = debug_link_crc(read_file(fixtures + "/linked.debug"));
     for (const std::uint64_t kept : {section.sh_size, section.sh_size - 1}) {
         SCOPED_TRACE(kept);
         elf_copy copy = original;
@@ -456,7 +483,48 @@ TEST(DamagedFile, SectionEndingAtTheFileEnd)
         debug_link found;
         EXPECT_EQ(read_elf_debug_link(exact, found), kept == section.sh_size);
         EXPECT_EQ(found.name, kept == section.sh_size ? "linked.debug" : "");
+        EXPECT_EQ(found.crc, kept == section.sh_size ? link_crc : 0u);
     }
+}
+
+// A file held in memory that counts the bytes fetched from it.
+class counting_source final : public file_source {
+  public:
+    explicit counting_source(byte_span file) : file_(file) {}
+    std::uint64_t size() const override { return file_.size(); }
+    byte_span fetch(std::uint64_t offset, std::uint64_t count) override
+    {
+        const byte_span part = file_.fetch(offset, count);
+        fetched += part.size();
+        return part;
+    }
+    std::uint64_t fetched = 0;
+
+  private:
+    memory_source file_;
+};
+
+// Of a whole program only what the lookups need is fetched: the file header,
+// the section table's first entry, the table, the section names and the
+// debug sections read; not the machine code, the symbols or the rest.
+TEST(FileParts, OnlyHeadersAndDebugSectionsAreFetched)
+{
+    const elf_copy file{read_file(fixtures + "/backtrace_fixture_dwarf5")};
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.bytes.data(), sizeof header);
+    std::uint64_t expected =
+        64 + 64 + header.e_shnum * sizeof(Elf64_Shdr) + file.header(header.e_shstrndx).sh_size;
+    for (const char* name : {".debug_info", ".debug_abbrev", ".debug_aranges", ".debug_line",
+                             ".debug_str", ".debug_line_str", ".debug_str_offsets", ".debug_addr",
+                             ".debug_rnglists", ".debug_ranges"}) {
+        const int index = file.find(name);
+        if (index > 0) expected += file.header(index).sh_size;
+    }
+    counting_source source(file.bytes);
+    debug_sections sections;
+    ASSERT_TRUE(read_elf_debug_sections(source, sections) && sections.complete());
+    EXPECT_EQ(source.fetched, expected);
+    EXPECT_LT(source.fetched, file.bytes.size() / 2);
 }
 
 TEST(DamagedFile, GarbageInDebugSectionsIsReadSafely)
@@ -508,13 +576,24 @@ short_text marker_line(std::uintptr_t, address_kind)
     return {};
 }
 
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// The first line made reads this program's file, and closes it again.
 TEST(InProcess, InitialisationInstallsTheMakerAndLinesKeepTheHook)
 {
     const backtrace_line_maker saved = format_backtrace_line;
     initialise_debug_backtrace(reinterpret_cast<std::uintptr_t>(&plain) + 4);
     EXPECT_EQ(format_backtrace_line, &debug_backtrace_line);
     format_backtrace_line = marker_line;
+    const std::size_t descriptors = open_descriptors();
     debug_backtrace_line(reinterpret_cast<std::uintptr_t>(&plain), address_kind::return_address);
+    EXPECT_EQ(open_descriptors(), descriptors);
     EXPECT_EQ(format_backtrace_line, &marker_line);
     format_backtrace_line = saved;
 }
@@ -525,6 +604,9 @@ TEST(DebugLink, CrcIsTheIso3309Crc32)
     EXPECT_EQ(debug_link_crc({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
               0xcbf43926u);
     EXPECT_EQ(debug_link_crc({}), 0u);
+    // Taken part by part, from the CRC of the parts before.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(debug_link_crc({bytes + 4, 5}, debug_link_crc({bytes, 4})), 0xcbf43926u);
 }
 
 // The build id comes with the link: the bytes after the note's header
@@ -598,6 +680,34 @@ TEST(DebugLink, BuildIdOfTheDebugFile)
     const std::vector<std::uint8_t> other = build_id("linked_other_build.debug");
     EXPECT_EQ(other.size(), 20u);
     EXPECT_NE(other, image_id);
+}
+
+// The check of a debug file against its image: the same build id, another,
+// none; and the CRC where the image has none.
+TEST(DebugLink, BuildIdIsTheCheckWhereTheImageHasOne)
+{
+    struct pair {
+        const char* image;
+        const char* debug_file;
+        debug_file_check expected;
+    };
+    const pair pairs[] = {
+        {"linked", "linked.debug", debug_file_check::same_build},
+        {"linked", "linked_other_build.debug", debug_file_check::other_build},
+        {"linked_no_debug_id", "linked_no_debug_id.debug", debug_file_check::other_build},
+        {"linked_no_image_id", "linked_no_image_id.debug", debug_file_check::by_crc},
+        {"linked_no_ids", "linked_no_ids.debug", debug_file_check::by_crc},
+    };
+    for (const pair& p : pairs) {
+        SCOPED_TRACE(p.debug_file);
+        const std::vector<std::uint8_t> image = read_file(fixtures + "/" + p.image);
+        const std::vector<std::uint8_t> debug_file = read_file(fixtures + "/" + p.debug_file);
+        debug_link link;
+        ASSERT_TRUE(read_elf_debug_link(image, link));
+        byte_span id;
+        read_elf_build_id(debug_file, id);
+        EXPECT_EQ(check_debug_file_id(link.build_id, id), p.expected);
+    }
 }
 
 TEST(DebugLink, LinkNamesTheDebugFileAndItsCrc)
@@ -747,7 +857,7 @@ TEST(LineProgram, RowBelowAReturnAddressAtOrBelowAFaultsWithinItsSequence)
 }
 
 // A DWARF 5 unit in the indexed forms (strx1, addrx1, rnglistx), with
-// implicit_const, data16 and indirect values to pass, an abbreviation code
+// implicit_const, data16, indirect and ref_sig8 values to pass, an abbreviation code
 // too high for a direct index, a definition named through its declaration,
 // and an entry of an unknown form.
 struct hand_made_unit {
@@ -789,6 +899,7 @@ hand_made_unit make_unit()
     u.abbrev.uleb(0x3a).uleb(0x21).sleb(-3); // decl_file, implicit_const
     u.abbrev.uleb(0x1c).uleb(0x1e);          // const_value, data16
     u.abbrev.uleb(0x49).uleb(0x16);          // type, indirect
+    u.abbrev.uleb(0x69).uleb(0x20);          // signature, ref_sig8
     u.abbrev.uleb(0x03).uleb(0x25).uleb(0x11).uleb(0x29).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
     u.abbrev.uleb(3).uleb(0x2e).u8(0); // declaration, named by a line string
     u.abbrev.uleb(0x03).uleb(0x1f).uleb(0x3c).uleb(0x19).uleb(0).uleb(0);
@@ -803,6 +914,7 @@ hand_made_unit make_unit()
     entries.uleb(2000);
     for (int i = 0; i < 16; ++i) entries.u8(0xee); // data16
     entries.uleb(0x0b).u8(0x42);                   // indirect: data1
+    entries.u64(0x0123456789abcdef);               // ref_sig8
     entries.u8(0).u8(0).u32(0x100);                // name 0, address 0, size
     const std::uint64_t declaration = 12 + entries.bytes.size();
     entries.uleb(3).u32(0);
@@ -810,7 +922,7 @@ hand_made_unit make_unit()
     entries.uleb(5).u8(0x99);
     entries.uleb(2000);
     for (int i = 0; i < 16; ++i) entries.u8(0);
-    entries.uleb(0x0b).u8(0).u8(0).u8(0).u32(0x5000); // unreachable past the unknown form
+    entries.uleb(0x0b).u8(0).u64(0).u8(0).u8(0).u32(0x5000); // unreachable past the unknown form
     entries.uleb(0);
     byte_writer body;
     body.u16(5).u8(1).u8(8).u32(0).append(entries); // version, compile unit, address size, abbrevs

@@ -3,6 +3,7 @@
 // its headers, and the places where a linked debug file is looked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -215,6 +216,21 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
            (text.data() >= begin && text.data() + text.size() <= begin + file.size());
 }
 
+// The long name of the section whose header is at `header` written again at
+// offset 4000 of the string table, whose size is then `size`.
+void move_name_past_the_table(pe_copy& copy, std::size_t header, std::uint32_t size)
+{
+    const std::size_t table = copy.string_table();
+    const std::string name =
+        reinterpret_cast<const char*>(copy.bytes.data()) + table +
+        std::stoul(
+            std::string(copy.bytes.begin() + header + 1, copy.bytes.begin() + header + 8).c_str());
+    ASSERT_LT(4000 + name.size(), copy.u32(table));
+    std::memcpy(&copy.bytes[table + 4000], name.c_str(), name.size() + 1);
+    std::memcpy(&copy.bytes[header], "/4000\0\0\0", 8);
+    copy.put32(table, size);
+}
+
 TEST(PeImage, DamagedHeadersGiveNoPosition)
 {
     SKIP_WITHOUT_MINGW();
@@ -247,6 +263,12 @@ TEST(PeImage, DamagedHeadersGiveNoPosition)
          [](pe_copy& c, std::size_t) { c.put32(c.string_table(), 0xffffffff); }},
         {"long name past the string table",
          [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/9999999", 8); }},
+        // The name moved to offset 4000 of the string table, which ends
+        // before its zero, or before the name.
+        {"long name without its zero in the string table",
+         [](pe_copy& c, std::size_t at) { move_name_past_the_table(c, at, 4000 + 11); }},
+        {"long name beyond the string table's size",
+         [](pe_copy& c, std::size_t at) { move_name_past_the_table(c, at, 3000); }},
         {"long name not decimal", [](pe_copy& c, std::size_t at) { c.bytes[at + 1] = 'x'; }},
         {"long name into the size field",
          [](pe_copy& c, std::size_t at) { std::memcpy(&c.bytes[at], "/2\0\0\0\0\0\0", 8); }},
@@ -387,6 +409,51 @@ TEST(PeImage, DamagedDebugDirectoryGivesNoBuildId)
         EXPECT_EQ(pe_build_id(exact),
                   kept == size ? fixture_build_id : std::vector<std::uint8_t>{});
     }
+}
+
+// Entries of other types before the CodeView one are passed over: a
+// directory of two entries, a REPRO one (type 16) first, written into the
+// padding of its section's raw data.
+TEST(PeImage, BuildIdPastAnEntryOfAnotherType)
+{
+    SKIP_WITHOUT_MINGW();
+    pe_copy copy{read_file(pe_fixtures + "/dwarf5.exe")};
+    const std::size_t optional = copy.coff() + 20;
+    const std::size_t section = copy.section(".buildid");
+    ASSERT_NE(section, 0u);
+    const std::size_t directory =
+        copy.u32(section + 20) + copy.u32(optional + 160) - copy.u32(section + 12);
+    constexpr std::size_t moved = 0x40; // past the record, inside the raw data
+    ASSERT_LE(directory - copy.u32(section + 20) + moved + 56, copy.u32(section + 16));
+    std::vector<std::uint8_t> entries(56, 0);
+    const std::uint32_t repro = 16;
+    std::memcpy(entries.data() + 12, &repro, 4);
+    std::memcpy(entries.data() + 28, copy.bytes.data() + directory, 28);
+    std::copy(entries.begin(), entries.end(), copy.bytes.begin() + directory + moved);
+    copy.put32(optional + 160, copy.u32(optional + 160) + moved);
+    copy.put32(optional + 164, 56);
+    EXPECT_EQ(pe_build_id(copy.bytes), fixture_build_id);
+}
+
+// A debug file is the image's own by its CodeView id: the program's own
+// debug file, and not one whose record is gone, whatever its CRC.
+TEST(PeImage, DebugFileWithoutTheImagesIdIsAnotherBuilds)
+{
+    SKIP_WITHOUT_MINGW();
+    const std::vector<std::uint8_t> image = read_file(pe_fixtures + "/linked.exe");
+    debug_link link;
+    ASSERT_TRUE(read_pe_debug_link(image, link));
+    pe_copy debug_file{read_file(pe_fixtures + "/linked.debug")};
+    byte_span id;
+    ASSERT_TRUE(read_pe_build_id(debug_file.bytes, id));
+    EXPECT_EQ(check_debug_file_id(link.build_id, id), debug_file_check::same_build);
+    const std::uint8_t rsds[4] = {'R', 'S', 'D', 'S'};
+    const auto record =
+        std::search(debug_file.bytes.begin(), debug_file.bytes.end(), rsds, rsds + 4);
+    ASSERT_NE(record, debug_file.bytes.end());
+    *record = 'N';
+    EXPECT_FALSE(read_pe_build_id(debug_file.bytes, id));
+    EXPECT_EQ(check_debug_file_id(link.build_id, id), debug_file_check::other_build);
 }
 
 TEST(PeImage, CutAndScrambledImagesAreReadSafely)

@@ -46,7 +46,7 @@ set(seam_call_stack callers)
 set(seam_frame_chain callers failure)
 set(seam_path_length backtrace)
 set(seam_loaded_images backtrace)
-set(seam_mapped_files backtrace)
+set(seam_file_reads backtrace)
 set(seam_storage_pages storage)
 set(seam_numeric_locale matrix) # read by Ormelin's number format alone
 # What a program's dialogue file may include of the run-time layer.

@@ -192,6 +192,11 @@ run_result run_program(const std::string& path, const std::string& input,
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.stack_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.stack_limit),
+                         static_cast<rlim_t>(options.stack_limit)};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
         if (options.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};

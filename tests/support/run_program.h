@@ -16,6 +16,7 @@ struct run_options {
     bool close_standard_error = false;
     bool standard_error_to_dev_full = false;
     long address_space_limit = 0;        // bytes; 0 for none
+    long stack_limit = 0;                // RLIMIT_STACK of the child in bytes; 0 for none
     const char* locale = nullptr;        // LC_ALL of the child; "C" when unset
     const char* locale_path = nullptr;   // LOCPATH of the child, when set
     const char* input_path = nullptr;    // with input_kind::file: read this file instead

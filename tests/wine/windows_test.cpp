@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "expected_output.h"
 #include "run_program.h"
+
+extern char** environ;
 
 namespace {
 
@@ -97,9 +101,18 @@ class UnpackedZip : public testing::Test {
         ASSERT_NE(mkdtemp(name), nullptr);
         unpacked = name;
         folder = unpacked / std::filesystem::path(PACKAGE_ZIP).stem();
-        const std::string unpack =
-            "cd '" + unpacked.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" PACKAGE_ZIP "'";
-        ASSERT_EQ(std::system(unpack.c_str()), 0);
+        // Without a shell: the paths may hold blanks or quotes.
+        std::string words[] = {CMAKE_COMMAND, "-E",  "chdir", unpacked.string(), CMAKE_COMMAND,
+                               "-E",          "tar", "xf",    PACKAGE_ZIP};
+        std::vector<char*> arguments;
+        for (std::string& word : words) arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawn(&child, CMAKE_COMMAND, nullptr, nullptr, arguments.data(), environ),
+                  0);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(unpacked); }
 };

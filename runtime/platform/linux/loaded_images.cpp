@@ -1,16 +1,16 @@
-// Loaded images and mapped files on Linux: the loader's list of loaded
+// Loaded images and file reads on Linux: the loader's list of loaded
 // objects (dl_iterate_phdr), the running program's file (/proc/self/exe) and
-// read-only private mappings.
+// files read with pread.
 #include "platform/loaded_images.h"
-#include "platform/mapped_files.h"
+#include "platform/file_reads.h"
 #include "platform/path_length.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +76,7 @@ bool find_loaded_image(std::uintptr_t address, loaded_image& image)
     return true;
 }
 
-bool map_file(const char* path, mapped_file& file)
+bool open_readable_file(const char* path, readable_file& file)
 {
     file = {};
     // Only a regular file is opened: opening a FIFO waits for a writer, and
@@ -87,20 +87,34 @@ bool map_file(const char* path, mapped_file& file)
     if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) return false;
-    void* address = MAP_FAILED;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        static_cast<std::uint64_t>(status.st_size) <= max_mapped_file_size)
-        address = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
-                       descriptor, 0);
-    close(descriptor);
-    if (address == MAP_FAILED) return false;
-    file.data = static_cast<const std::uint8_t*>(address);
-    file.size = static_cast<std::size_t>(status.st_size);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+        static_cast<std::uint64_t>(status.st_size) > max_readable_file_size) {
+        close(descriptor);
+        return false;
+    }
+    file.handle = descriptor;
+    file.size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
 
-void unmap_file(mapped_file& file)
+bool read_file_part(const readable_file& file, std::uint64_t offset, std::uint8_t* buffer,
+                    std::size_t count)
 {
-    if (file.data != nullptr) munmap(const_cast<std::uint8_t*>(file.data), file.size);
+    if (file.handle < 0 || offset > file.size || count > file.size - offset) return false;
+    while (count > 0) {
+        const ssize_t got =
+            pread(static_cast<int>(file.handle), buffer, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false; // failed, or the end of a file cut short
+        buffer += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void close_readable_file(readable_file& file)
+{
+    if (file.handle >= 0) close(static_cast<int>(file.handle));
     file = {};
 }

@@ -1,8 +1,8 @@
-// Loaded images and mapped files on Windows: the loader's module that holds
-// an address, and read-only views of files. Paths are UTF-8 with "/" between
+// Loaded images and file reads on Windows: the loader's module that holds
+// an address, and files read part by part. Paths are UTF-8 with "/" between
 // folders, which the system takes as it takes "\".
 #include "platform/loaded_images.h"
-#include "platform/mapped_files.h"
+#include "platform/file_reads.h"
 #include "platform/path_length.h"
 
 #include <windows.h>
@@ -45,7 +45,7 @@ bool find_loaded_image(std::uintptr_t address, loaded_image& image)
     return true;
 }
 
-bool map_file(const char* path, mapped_file& file)
+bool open_readable_file(const char* path, readable_file& file)
 {
     file = {};
     static wchar_t wide[max_path_length];
@@ -63,24 +63,39 @@ bool map_file(const char* path, mapped_file& file)
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
-    const void* view = nullptr;
-    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
-        size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) <= max_mapped_file_size) {
-        const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (mapping != nullptr) {
-            view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-            CloseHandle(mapping); // the view keeps the mapping
-        }
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        size.QuadPart <= 0 || static_cast<std::uint64_t>(size.QuadPart) > max_readable_file_size) {
+        CloseHandle(handle);
+        return false;
     }
-    CloseHandle(handle);
-    if (view == nullptr) return false;
-    file.data = static_cast<const std::uint8_t*>(view);
-    file.size = static_cast<std::size_t>(size.QuadPart);
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    file.size = static_cast<std::uint64_t>(size.QuadPart);
     return true;
 }
 
-void unmap_file(mapped_file& file)
+bool read_file_part(const readable_file& file, std::uint64_t offset, std::uint8_t* buffer,
+                    std::size_t count)
 {
-    if (file.data != nullptr) UnmapViewOfFile(file.data);
+    if (file.handle == -1 || offset > file.size || count > file.size - offset) return false;
+    const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
+    while (count > 0) {
+        // The position of a read on a synchronous handle is its OVERLAPPED's.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD wanted = count < 0x40000000u ? static_cast<DWORD>(count) : 0x40000000u;
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, wanted, &got, &at) || got == 0)
+            return false; // failed, or the end of a file cut short
+        buffer += got;
+        offset += got;
+        count -= got;
+    }
+    return true;
+}
+
+void close_readable_file(readable_file& file)
+{
+    if (file.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file.handle));
     file = {};
 }

@@ -15,28 +15,26 @@ dwarf_unit working_unit;
 // A few units at most claim one address: several when their ranges touch.
 constexpr int most_units = 4;
 
-// The first readable unit that .debug_aranges gives a range holding the
-// address inside a routine's code (after its start); no_offset when there is
-// none.
+// The first readable unit with a range holding the address inside a
+// routine's code (after its start); no_offset when there is none.
 std::uint64_t find_unit(const debug_sections& sections, std::uint64_t address)
 {
     std::uint64_t unit_offsets[most_units];
-    const int count = find_units_for_address(
-        sections.aranges, address, address_kind::return_address, unit_offsets, most_units);
+    const int count = find_units_holding(sections, address, address_kind::return_address,
+                                         unit_offsets, most_units);
     for (int i = 0; i < count; ++i)
         if (read_unit(sections, unit_offsets[i], working_unit)) return unit_offsets[i];
     return no_offset;
 }
 
 // The position of `address` in the unit at `own_unit` alone: nothing when
-// .debug_aranges gives that unit no range holding the address.
+// that unit has no range holding the address.
 source_position find_in_unit(const debug_sections& sections, std::uint64_t own_unit,
                              std::uint64_t address, address_kind kind)
 {
     if (own_unit == no_offset) return {};
     std::uint64_t unit_offsets[most_units];
-    const int count =
-        find_units_for_address(sections.aranges, address, kind, unit_offsets, most_units);
+    const int count = find_units_holding(sections, address, kind, unit_offsets, most_units);
     bool claimed = false;
     for (int i = 0; i < count; ++i)
         if (unit_offsets[i] == own_unit) claimed = true;

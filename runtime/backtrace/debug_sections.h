@@ -8,14 +8,12 @@
 
 // The DWARF sections of one image file; an absent section is empty.
 struct debug_sections {
-    byte_span info, abbrev, aranges, line;      // needed for any lookup
+    byte_span info, abbrev, line;               // needed for any lookup
+    byte_span aranges;                          // the units' ranges, when written
     byte_span str, line_str, str_offsets, addr; // read when the forms refer to them
     byte_span rnglists, ranges;                 // range lists of DWARF 5 and of 2 to 4
 
-    bool complete() const
-    {
-        return !info.empty() && !abbrev.empty() && !aranges.empty() && !line.empty();
-    }
+    bool complete() const { return !info.empty() && !abbrev.empty() && !line.empty(); }
 };
 
 // True when `name` is one of the DWARF sections read and none of that name

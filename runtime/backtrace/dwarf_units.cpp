@@ -258,7 +258,32 @@ bool read_unit(const debug_sections& sections, std::uint64_t offset, dwarf_unit&
     unit.rnglists_base = offset_value(root.rnglists_base);
     unit.base_address = 0;
     attribute_address(sections, unit, root.low_pc, unit.base_address);
+    unit.low_pc = root.low_pc;
+    unit.high_pc = root.high_pc;
+    unit.ranges = root.ranges;
     return true;
+}
+
+int find_units_holding(const debug_sections& sections, std::uint64_t address, address_kind kind,
+                       std::uint64_t* unit_offsets, int capacity)
+{
+    int count = find_units_for_address(sections.aranges, address, kind, unit_offsets, capacity);
+    if (count > 0) return count;
+    static dwarf_unit unit; // large (its abbreviation index): kept out of the stack
+    byte_cursor units(sections.info);
+    while (!units.at_end() && count < capacity) {
+        const std::uint64_t offset = units.offset();
+        bool is64 = false;
+        units.skip(units.read_initial_length(is64));
+        if (units.failed()) break;
+        if (!read_unit(sections, offset, unit)) continue;
+        entry_attributes root;
+        root.low_pc = unit.low_pc;
+        root.high_pc = unit.high_pc;
+        root.ranges = unit.ranges;
+        if (entry_holds(sections, unit, root, address, kind)) unit_offsets[count++] = offset;
+    }
+    return count;
 }
 
 std::string_view find_routine_name(const debug_sections& sections, const dwarf_unit& unit,

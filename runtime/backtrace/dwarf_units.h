@@ -1,7 +1,7 @@
-// DWARF units of .debug_info: finding the unit for an address through
-// .debug_aranges, the unit header and its root entry, the values that the
-// unit's bases resolve (strings, addresses), and the walk over the unit's
-// entries for the subprogram that holds an address.
+// DWARF units of .debug_info: finding the units for an address (through
+// .debug_aranges, or the units' own ranges), the unit header and its root entry, the values that
+// the unit's bases resolve (strings, addresses), and the walk over the unit's entries for the
+// subprogram that holds an address.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,21 @@ struct dwarf_unit {
     std::uint64_t str_offsets_base = no_offset;
     std::uint64_t addr_base = no_offset;
     std::uint64_t rnglists_base = no_offset;
+    // The root entry's own ranges: low and high pc, or a range list.
+    attribute_value low_pc, high_pc, ranges;
 };
 
 // The offsets of up to `capacity` distinct units that .debug_aranges gives a
 // range holding `address` (code_holds); returns how many.
 int find_units_for_address(byte_span aranges, std::uint64_t address, address_kind kind,
                            std::uint64_t* unit_offsets, int capacity);
+
+// The offsets of up to `capacity` distinct units that hold `address`: those
+// that .debug_aranges gives, or, when it gives none (clang writes no
+// .debug_aranges unless asked), those whose root entry's ranges hold it,
+// each unit of .debug_info read in turn; returns how many.
+int find_units_holding(const debug_sections& sections, std::uint64_t address, address_kind kind,
+                       std::uint64_t* unit_offsets, int capacity);
 
 // The unit whose header is at `offset` in .debug_info; false when its header,
 // abbreviations or root entry cannot be read.

@@ -264,7 +264,7 @@ TEST(BacktraceFixture, DamagedDebugSectionsDegrade)
         expectation expected;
     };
     const damaged copies[] = {
-        {"truncated_info", plain_lines}, {"truncated_aranges", plain_lines},
+        {"truncated_info", plain_lines}, {"truncated_aranges", bounded},
         {"oversized_info", plain_lines}, {"truncated_line", names_only},
         {"truncated_abbrev", bounded},   {"garbage_info", bounded},
         {"garbage_abbrev", bounded},     {"garbage_line", bounded},
@@ -383,18 +383,21 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
     const elf_copy original{read_file(fixtures + "/backtrace_fixture_dwarf5")};
     const std::uint64_t main_address = find_site(run, "return", "main").file_address;
     // ranges_lost: every line, and the names of all routines but the one in two parts.
-    enum expectation { nothing, names_only, ranges_lost, anything };
+    // whole: every name and line, as from the whole file (a .debug_aranges
+    // that gives no unit leaves the units' own ranges to find them).
+    enum expectation { nothing, names_only, ranges_lost, whole, anything };
     struct cut {
         const char* section;
         int kept; // bytes kept; -1: all but the last, -3: a third
         expectation expected;
     };
     const cut cuts[] = {
-        {".debug_info", 1, nothing},     {".debug_info", -1, nothing},
-        {".debug_aranges", -1, nothing}, {".debug_abbrev", 1, nothing},
-        {".debug_abbrev", -3, anything}, {".debug_line", 7, names_only},
-        {".debug_line", -1, names_only}, {".debug_line_str", 1, names_only},
-        {".debug_str", -3, anything},    {".debug_rnglists", 1, ranges_lost},
+        {".debug_info", 1, nothing},         {".debug_info", -1, nothing},
+        {".debug_aranges", -1, whole},       {".debug_aranges", 0, whole},
+        {".debug_abbrev", 1, nothing},       {".debug_abbrev", -3, anything},
+        {".debug_line", 7, names_only},      {".debug_line", -1, names_only},
+        {".debug_line_str", 1, names_only},  {".debug_str", -3, anything},
+        {".debug_rnglists", 1, ranges_lost},
     };
     for (const cut& c : cuts) {
         const int index = original.find(c.section);
@@ -410,10 +413,11 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
                 find_source_position_in_file(copy.bytes, s.file_address, main_address);
             EXPECT_TRUE(inside(found.routine, copy.bytes) && inside(found.file, copy.bytes));
             if (c.expected == anything) continue;
-            const bool named = c.expected == names_only ||
+            const bool named = c.expected == names_only || c.expected == whole ||
                                (c.expected == ranges_lost && s.routine != two_part_routine);
+            const bool lined = c.expected == ranges_lost || c.expected == whole;
             EXPECT_EQ(found.routine, named ? s.routine : "");
-            EXPECT_EQ(found.file, c.expected == ranges_lost ? fixture_file : "");
+            EXPECT_EQ(found.file, lined ? fixture_file : "");
         }
     }
 }

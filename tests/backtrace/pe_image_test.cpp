@@ -140,13 +140,13 @@ TEST(PeImage, DebugLinkNamesTheDebugFileAndItsCrc)
     EXPECT_EQ(find_source_position_in_file(debug_file, sites.at("SOMMER").start + 1, main_address)
                   .routine,
               "SOMMER");
-    // An image with its debug information has no link; nor does one without aranges
-    // give any position.
+    // An image with its debug information has no link; one without aranges
+    // finds the routine through its units' own ranges.
     const std::vector<std::uint8_t> no_aranges = read_file(pe_fixtures + "/no_aranges.exe");
     EXPECT_FALSE(read_pe_debug_link(no_aranges, link));
     EXPECT_EQ(find_source_position_in_file(no_aranges, sites.at("SOMMER").start + 1, main_address)
                   .routine,
-              "");
+              "SOMMER");
 }
 
 TEST(PeImage, FormatIsChosenByTheFirstBytes)

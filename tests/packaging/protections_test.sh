@@ -29,8 +29,10 @@ for program in "$@"; do
     grep -q -E '^ *GNU_STACK .* RW  ' <<<"$headers" || lacks "$program" "a non-executable stack"
     grep -q ' UND __stack_chk_fail@' <<<"$symbols" || lacks "$program" "the stack protector"
     if [ "$fortify" = true ]; then
-        grep -v ' UND __stack_chk_fail@' <<<"$symbols" | grep -q -E ' UND __[a-z_]+_chk@' ||
-            lacks "$program" "fortified calls"
+        # No grep -q at a pipe's end: leaving early would cut the pipe under
+        # the first grep, and pipefail would take its SIGPIPE for a failure.
+        fortified=$(grep -E ' UND __[a-z_]+_chk@' <<<"$symbols" | grep -v ' UND __stack_chk_fail@')
+        [ -n "$fortified" ] || lacks "$program" "fortified calls"
     fi
 done
 [ "$failures" -eq 0 ]

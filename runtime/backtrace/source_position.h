@@ -17,8 +17,14 @@ struct source_position {
     std::uint64_t line = 0;   // 0 when the line table records none
 };
 
-// The position of a run-time code address in the program's own source, once
-// initialise_debug_backtrace has found it; nothing for any other address.
+// Notes the image that holds `main_address`, an address inside the
+// program's main routine, as the program's, and that routine's compile unit
+// as the programs' own source, both looked up at the first position asked
+// for. Reads nothing of the image's files.
+void note_program_main(std::uintptr_t main_address);
+
+// The position of a run-time code address in the program's own source, as
+// noted by note_program_main; nothing for any other address.
 source_position find_source_position(std::uintptr_t address, address_kind kind);
 
 // The position of a file address in the ELF or PE file held in `file`, in

@@ -1,5 +1,5 @@
 // The standard handles of the process, on which the console's channels are
-// opened. Each system's folder implements this (console_io.cpp).
+// opened. Each system's folder implements this (standard_handles.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 # The Linux platform room.
 set(platform_sources
-    platform/linux/console_io.cpp
+    platform/linux/standard_handles.cpp
+    platform/linux/system_error.cpp
+    platform/linux/process_start.cpp
     platform/linux/console_calls.cpp
     platform/linux/fp_traps.cpp
     platform/linux/call_stack.cpp

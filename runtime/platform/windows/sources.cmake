@@ -1,6 +1,8 @@
 # The Windows x64 platform room.
 set(platform_sources
-    platform/windows/console_io.cpp
+    platform/windows/standard_handles.cpp
+    platform/windows/system_error.cpp
+    platform/windows/process_start.cpp
     platform/windows/console_calls.cpp
     platform/windows/${platform_processor}/fp_traps.cpp
     platform/windows/${platform_processor}/fp_trap_entry.S

@@ -1,23 +1,7 @@
-// The standard handles on Windows: GetStdHandle. The frame installs no
-// console control handler: Ctrl+C and Ctrl+Break take Windows' default
-// action.
-#include "platform/process_start.h"
-#include "platform/standard_handles.h"
-
-#include <windows.h>
-
+// The system's error numbers on Windows to run-time error numbers.
 #include "platform/system_error.h"
 
-namespace {
-
-constexpr DWORD standard_ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-
-} // namespace
-
-system_handle standard_handle(int which)
-{
-    return reinterpret_cast<system_handle>(GetStdHandle(standard_ids[which]));
-}
+#include <windows.h>
 
 // The codes follow the run-time error numbering, as on Linux: the device
 // errors (write protect to general failure) are 150-162, a sharing
@@ -42,7 +26,3 @@ std::uint16_t translate_system_error(int error_number)
         return static_cast<std::uint16_t>(error_number);
     }
 }
-
-// A write into a closed pipe fails with an error number on Windows; nothing
-// to prepare.
-void prepare_standard_streams() {}

@@ -1,16 +1,7 @@
-// The standard handles on Linux: file descriptors 0, 1 and 2.
-#include "platform/process_start.h"
-#include "platform/standard_handles.h"
-
-#include <cerrno>
-#include <csignal>
-
+// The system's error numbers on Linux (errno) to run-time error numbers.
 #include "platform/system_error.h"
 
-system_handle standard_handle(int which)
-{
-    return which;
-}
+#include <cerrno>
 
 // The codes follow the run-time error numbering: 2 file not found, 3 invalid
 // file name, 4 too many open files, 5 access denied, 6 invalid file handle,
@@ -44,12 +35,4 @@ std::uint16_t translate_system_error(int error_number)
     default:
         return static_cast<std::uint16_t>(error_number);
     }
-}
-
-void prepare_standard_streams()
-{
-    // A closed pipe is EPIPE, a write at the file-size limit EFBIG: failed
-    // writes, not the end of the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,5 +1,5 @@
 // The chain of frame pointers, which the caller walk follows without the
-// unwinder. Each system's folder implements it (call_stack.cpp).
+// unwinder. Each system's folder implements it (frame_chain.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // The call stack on Linux: the unwinder of the C++ run-time, which follows
 // the images' call-frame information (.eh_frame).
 #include "platform/call_stack.h"
-#include "platform/frame_chain.h"
 
 #include <unwind.h>
 
@@ -29,10 +28,4 @@ void walk_call_stack(stack_visitor visit, void* argument)
 {
     stack_walk walk{visit, argument};
     _Unwind_Backtrace(visit_frame, &walk);
-}
-
-// The frame pointer points at the saved frame pointer of the caller.
-std::uintptr_t calling_frame(std::uintptr_t frame)
-{
-    return *reinterpret_cast<const std::uintptr_t*>(frame);
 }

@@ -6,6 +6,7 @@ set(platform_sources
     platform/linux/console_calls.cpp
     platform/linux/fp_traps.cpp
     platform/linux/call_stack.cpp
+    platform/linux/frame_chain.cpp
     platform/linux/${platform_processor}/call_main_routine.S
     platform/linux/loaded_images.cpp
     platform/linux/numeric_locale.cpp

@@ -6,7 +6,8 @@ set(platform_sources
     platform/windows/console_calls.cpp
     platform/windows/${platform_processor}/fp_traps.cpp
     platform/windows/${platform_processor}/fp_trap_entry.S
-    platform/windows/call_stack.cpp
+    platform/windows/${platform_processor}/call_stack.cpp
+    platform/windows/${platform_processor}/frame_chain.cpp
     platform/windows/${platform_processor}/call_main_routine.S
     platform/windows/loaded_images.cpp
     platform/windows/storage_pages.cpp

@@ -14,21 +14,18 @@
 
 #include "backtrace/debug_link.h"
 #include "backtrace/debug_sections.h"
+#include "backtrace/fixture_runs.h"
 #include "backtrace/image_sections.h"
 #include "backtrace/pe_image.h"
 #include "backtrace/source_position.h"
 
 namespace {
 
+using backtrace_test::read_file;
+
 const std::string pe_fixtures = PE_FIXTURES;
 constexpr std::uint64_t fixture_image_base = 0x180000000; // as the fixture is linked
 const char* const routines[] = {"SOMMER", "AFFICHER", "main"};
-
-std::vector<std::uint8_t> read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 #define SKIP_WITHOUT_MINGW()                                                                       \
     do {                                                                                           \

@@ -1,0 +1,114 @@
+// A unit's entries in every attribute form, and the units that
+// .debug_aranges gives for an address, on small hand-made sections.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "backtrace/debug_sections.h"
+#include "backtrace/dwarf_units.h"
+#include "backtrace/hand_made_dwarf.h"
+
+namespace {
+
+using namespace backtrace_test;
+
+// A return address lies strictly inside a routine's range; a fault's
+// address from the range's first byte on, before its end.
+TEST(UnitEntries, SubprogramHoldingTheAddressInEveryForm)
+{
+    const hand_made_unit made = make_unit();
+    const debug_sections sections = made.sections();
+    dwarf_unit unit;
+    ASSERT_TRUE(read_unit(sections, 0, unit));
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
+    struct lookup {
+        std::uint64_t address;
+        address_kind kind;
+        const char* routine;
+    };
+    const lookup cases[] = {
+        {0x1001, back, "PREMIER"},
+        {0x10ff, back, "PREMIER"}, // strictly inside
+        {0x1000, back, ""},
+        {0x1100, back, ""},
+        {0x2008, back, "DEUXIEME"},
+        {0x3001, back, "DEUXIEME"}, // in a range list
+        {0x2000, back, ""},
+        {0x2010, back, ""},
+        {0x3010, back, ""},
+        {0x2fff, back, ""},
+        {0x1050 + 0x4000, back, ""}, // only past the entry of unknown
+                                     // form
+        {0x1000, fault, "PREMIER"},
+        {0x10ff, fault, "PREMIER"}, // from the first byte
+        {0x0fff, fault, ""},
+        {0x1100, fault, ""},
+        {0x2000, fault, "DEUXIEME"},
+        {0x3000, fault, "DEUXIEME"},
+        {0x2010, fault, ""},
+        {0x3010, fault, ""},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        EXPECT_EQ(find_routine_name(sections, unit, c.address, c.kind), c.routine);
+    }
+}
+
+// .debug_aranges: a return address after a range's start up to its end, a
+// fault's from its start to before its end; every unit holding the address
+// is given, in the section's order, up to the capacity.
+TEST(UnitRanges, ArangesGiveTheUnitsHoldingTheAddress)
+{
+    // Two sets of 8-byte addresses: unit 0x10 with [0x1000, 0x1010) and
+    // [0x2000, 0x2010); unit 0x20 with [0x1008, 0x1018).
+    auto set = [](std::uint32_t unit, std::initializer_list<std::uint64_t> ranges) {
+        byte_writer body;
+        body.u16(2).u32(unit).u8(8).u8(0).u32(0); // header, padded to 16 bytes
+        for (const std::uint64_t start : ranges) body.u64(start).u64(0x10);
+        body.u64(0).u64(0);
+        return byte_writer().unit(body);
+    };
+    const std::vector<std::uint8_t> aranges =
+        set(0x10, {0x1000, 0x2000}).append(set(0x20, {0x1008})).bytes;
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
+    struct lookup {
+        std::uint64_t address;
+        address_kind kind;
+        std::vector<std::uint64_t> units;
+    };
+    const lookup cases[] = {
+        {0x1000, back, {}},
+        {0x1001, back, {0x10}},
+        {0x1008, back, {0x10}},
+        {0x1009, back, {0x10, 0x20}},
+        {0x1010, back, {0x10, 0x20}},
+        {0x1011, back, {0x20}},
+        {0x2010, back, {0x10}},
+        {0x2011, back, {}},
+        {0x0fff, fault, {}},
+        {0x1000, fault, {0x10}},
+        {0x1008, fault, {0x10, 0x20}},
+        {0x100f, fault, {0x10, 0x20}},
+        {0x1010, fault, {0x20}},
+        {0x1018, fault, {}},
+        {0x2000, fault, {0x10}},
+        {0x2010, fault, {}},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        std::uint64_t units[4] = {};
+        const int count = find_units_for_address(aranges, c.address, c.kind, units, 4);
+        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
+    }
+    std::uint64_t one[1] = {};
+    EXPECT_EQ(find_units_for_address(aranges, 0x1009, back, one, 1), 1);
+    EXPECT_EQ(one[0], 0x10u);
+}
+
+} // namespace

@@ -178,6 +178,12 @@ run_result run_program(const std::string& path, const std::string& input,
         }
         // "0" is the process that writes it.
         if (group_procs >= 0 && write(group_procs, "0", 1) != 1) _exit(126);
+        if (options.before_start) options.before_start();
+        if (options.stack_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.stack_limit),
+                         static_cast<rlim_t>(options.stack_limit)};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
 #ifdef PROGRAM_RUNNER

@@ -28,6 +28,10 @@ struct run_options {
     int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
     bool non_blocking = false;   // the child's standard input and output in non-blocking mode
     const char* memory_group = nullptr; // a control group's folder that the child joins first
+    long stack_limit = 0;               // RLIMIT_STACK of the child in bytes; 0 for the caller's
+    // Called in the child once it has joined `memory_group`, just before the
+    // program starts (to give it namespaces of its own); system calls only.
+    std::function<void()> before_start;
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;

@@ -457,6 +457,60 @@ TEST(MemoryGroupLimit, ALimitAboveTheLevelsSeenCounts)
     rmdir(child.c_str());
 }
 
+// The kernel charges the buffer of a pipe to the group of the process that
+// writes into it: with standard output a pipe of 1 MiB whose reader lets it
+// fill, the largest array that Vestaro accepts in a group of 16 MiB is read,
+// averaged and written back to the end, not killed.
+TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
+{
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
+                    "holds, outside the sizing rule";
+#endif
+    constexpr int limit = 16 << 20;
+    const limited_group group(limit);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    run_options confined;
+    confined.memory_group = group.folder();
+    confined.output = output_kind::full_pipe;
+    confined.output_pipe_size = 1 << 20;
+    // Every run on one processor: a group keeps charges in advance on each
+    // processor that its processes ran on, which would move the edge down as
+    // the runs go on.
+    static cpu_set_t one_processor;
+    CPU_ZERO(&one_processor);
+    CPU_SET(sched_getcpu(), &one_processor);
+    confined.before_start = [] { sched_setaffinity(0, sizeof one_processor, &one_processor); };
+    // The largest size accepted: with no element to read after it, a size
+    // accepted ends with 106, one refused with 203.
+    int accepted = 0, refused = limit / 8;
+    while (refused - accepted > 1) {
+        const int size = accepted + (refused - accepted) / 2;
+        const run_result r = run_program(vestaro, std::to_string(size) + "\n", confined);
+        ASSERT_TRUE(r.exit_status == 106 || r.exit_status == 203) << size << ": " << r.exit_status;
+        (r.exit_status == 106 ? accepted : refused) = size;
+    }
+    ASSERT_GT(accepted, limit / 16);
+    // What the process itself takes moves the edge by some pages from run to
+    // run: from the edge down, 32 KiB a step, the first run that is not
+    // refused must end normally.
+    std::string elements;
+    for (int i = 0; i < accepted; ++i) elements += "1\n";
+    elements += "\n";
+    const std::string average = lines({"Moyenne =  1.0000000000000000E+000"});
+    for (int size = accepted;; size -= 4096) {
+        ASSERT_GT(size, accepted - (1 << 20) / 8) << "refused a megabyte below the edge";
+        const run_result r = run_program(vestaro, std::to_string(size) + "\n" + elements, confined);
+        EXPECT_EQ(r.signal, 0) << size << " elements";
+        if (r.exit_status == 203) continue;
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.error, "");
+        ASSERT_GE(r.output.size(), average.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - average.size()), average);
+        break;
+    }
+}
+
 // Start-up takes little stack: under a limit of 40 KiB the programs end
 // normally, and reports are whole.
 TEST(SmallStack, NormalRunsAndReports)

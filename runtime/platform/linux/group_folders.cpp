@@ -125,7 +125,8 @@ bool lists_process(const char* path, const char* known, const char* process)
 // The folder `hidden` > 0 levels below `path` (its first `length` bytes)
 // and then `known` whose cgroup.procs lists the process, depth first, a
 // listing open at each level on the way down. True with the folder in
-// `path` when one does; the folders looked into are counted off
+// `path` when one does (otherwise `path` holds the last one tried); the
+// folders looked into are counted off
 // `folders_left`, and the search stops when it reaches 0.
 bool search_below(char* path, std::size_t length, int hidden, const char* known,
                   const char* process, int& folders_left)
@@ -140,7 +141,6 @@ bool search_below(char* path, std::size_t length, int hidden, const char* known,
     bool found = false;
     while (depth >= 0 && !found) {
         const char* name = next_folder(levels[depth]);
-        path[lengths[depth]] = 0;
         if (name == nullptr) {
             --depth;
             continue;

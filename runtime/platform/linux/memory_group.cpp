@@ -66,7 +66,8 @@ std::uint64_t reclaimable(bool version_2)
 std::uint64_t least_above(const char* key)
 {
     std::uint64_t value = no_limit;
-    return find_field(stat, key, value) ? value : no_limit;
+    find_field(stat, key, value);
+    return value;
 }
 
 std::uint64_t room_under(std::uint64_t limit, std::uint64_t usage)

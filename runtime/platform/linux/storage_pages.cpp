@@ -6,6 +6,7 @@
 #include "platform/storage_pages.h"
 
 #include <fcntl.h>
+#include <initializer_list>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
@@ -95,6 +96,18 @@ std::uint64_t storage_capacity_below(const char* root, const memory_groups& grou
 std::uint64_t storage_capacity()
 {
     return storage_capacity_below("", process_memory_groups());
+}
+
+std::uint64_t standard_buffers_charge()
+{
+    // A memory group pays for the pages of a pipe that its processes write
+    // into, up to the pipe's size; F_GETPIPE_SZ fails for all but a pipe.
+    std::uint64_t charge = 0;
+    for (const int descriptor : {0, 1}) {
+        const int size = fcntl(descriptor, F_GETPIPE_SZ);
+        if (size > 0) charge += static_cast<std::uint64_t>(size);
+    }
+    return charge;
 }
 
 std::uint64_t zeroed_pages_cost(std::uint64_t bytes)

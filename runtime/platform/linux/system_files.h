@@ -13,7 +13,8 @@ bool read_small_file(const char* root, const char* path, char* buffer, std::size
 // The number after `key` at the start of a line of `text`, blanks between
 // (0 when absent).
 std::uint64_t field_value(const char* text, const char* key);
-// The same into `value`; false when no line starts with `key`.
+// The same into `value`; false, with `value` as it was, when no line starts
+// with `key`.
 bool find_field(const char* text, const char* key, std::uint64_t& value);
 
 // Calls `visit(line, argument)` for each line of the file at `root` followed

@@ -457,23 +457,14 @@ TEST(MemoryGroupLimit, ALimitAboveTheLevelsSeenCounts)
     rmdir(child.c_str());
 }
 
-// The kernel charges the buffer of a pipe to the group of the process that
-// writes into it: with standard output a pipe of 1 MiB whose reader lets it
-// fill, the largest array that Vestaro accepts in a group of 16 MiB is read,
-// averaged and written back to the end, not killed.
-TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
+// Vestaro in a group of `limit` bytes, with `confined`'s standard output: the
+// largest array that it accepts is read, averaged and written back to the
+// end, not killed.
+void accepted_at_the_edge_ends_normally(int limit, run_options confined)
 {
-#ifdef UNDER_SANITIZERS
-    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
-                    "holds, outside the sizing rule";
-#endif
-    constexpr int limit = 16 << 20;
     const limited_group group(limit);
     if (!group.usable()) GTEST_SKIP() << group.why_not();
-    run_options confined;
     confined.memory_group = group.folder();
-    confined.output = output_kind::full_pipe;
-    confined.output_pipe_size = 1 << 20;
     // Every run on one processor: a group keeps charges in advance on each
     // processor that its processes ran on, which would move the edge down as
     // the runs go on.
@@ -509,6 +500,35 @@ TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
         EXPECT_EQ(r.output.substr(r.output.size() - average.size()), average);
         break;
     }
+}
+
+// The kernel charges the buffer of a pipe to the group of the process that
+// writes into it: here standard output is a pipe of 1 MiB whose reader lets
+// it fill.
+TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
+{
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
+                    "holds, outside the sizing rule";
+#endif
+    run_options full_pipe;
+    full_pipe.output = output_kind::full_pipe;
+    full_pipe.output_pipe_size = 1 << 20;
+    accepted_at_the_edge_ends_normally(16 << 20, full_pipe);
+}
+
+// The kernel charges a file's cache to the group too, with its records of
+// the pages it dropped: here standard output is a regular file, 140 MB
+// written.
+TEST(MemoryGroupLimit, OutputToAFileAtTheEdge)
+{
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
+                    "holds, outside the sizing rule";
+#endif
+    run_options to_file;
+    to_file.output = output_kind::regular_file;
+    accepted_at_the_edge_ends_normally(32 << 20, to_file);
 }
 
 // Start-up takes little stack: under a limit of 40 KiB the programs end

@@ -44,12 +44,12 @@ std::uint64_t usage_file(const char* folder, const char* name)
 }
 
 // A level's memory.stat, outside the stack (sizing runs on one thread).
-char stat[8192];
+char stat_text[8192];
 
-// The level's memory.stat into `stat`; empty when it cannot be read.
+// The level's memory.stat into `stat_text`; empty when it cannot be read.
 void read_stat(const char* folder)
 {
-    if (!read_small_file(folder, "/memory.stat", stat, sizeof stat)) stat[0] = 0;
+    if (!read_small_file(folder, "/memory.stat", stat_text, sizeof stat_text)) stat_text[0] = 0;
 }
 
 // The file cache of the group that its limit reclaims before it refuses:
@@ -57,7 +57,7 @@ void read_stat(const char* folder)
 // total_inactive_file).
 std::uint64_t reclaimable(bool version_2)
 {
-    return field_value(stat, version_2 ? "inactive_file " : "total_inactive_file ");
+    return field_value(stat_text, version_2 ? "inactive_file " : "total_inactive_file ");
 }
 
 // v1's least limit over the level and every level above it, those that a
@@ -66,7 +66,7 @@ std::uint64_t reclaimable(bool version_2)
 std::uint64_t least_above(const char* key)
 {
     std::uint64_t value = no_limit;
-    find_field(stat, key, value);
+    find_field(stat_text, key, value);
     return value;
 }
 
@@ -102,13 +102,13 @@ std::uint64_t level_room(const char* folder, bool version_2, std::uint64_t machi
 }
 
 // The folder of each level as the walk up reaches it.
-char level[max_path_length];
+char level_folder[max_path_length];
 
 // The least room from the group's folder up to the hierarchy's mount point.
 std::uint64_t hierarchy_room(const group_folder& group, bool version_2, std::uint64_t machine_swap)
 {
     if (!group.found) return no_limit;
-    char* const folder = level;
+    char* const folder = level_folder;
     std::memcpy(folder, group.path, std::strlen(group.path) + 1);
     std::uint64_t room = no_limit;
     for (std::size_t length = std::strlen(folder);;) {

@@ -27,8 +27,9 @@ struct memory_groups {
 std::uint64_t memory_group_room(const memory_groups& groups, std::uint64_t machine_swap);
 
 // The process's own memory groups on the running system, searched for once,
-// at the first call, and remembered: a process stays in its groups, and the
-// search may read thousands of folders.
+// at the first call, and remembered: the search may read thousands of
+// folders. A process moved to another group afterwards is still measured in
+// the first.
 const memory_groups& process_memory_groups();
 
 // Under strict overcommit (vm.overcommit_memory = 2) what the commit limit

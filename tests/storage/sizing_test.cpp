@@ -227,6 +227,7 @@ TEST(StorageRoom, HoldsBackTheReserveAndThePipesBuffers)
         const std::uint64_t charge = standard_buffers_charge();
         const std::uint64_t before = storage_capacity();
         const std::uint64_t room = storage_room(0);
+        const std::uint64_t room_beside = storage_room(1 << 20);
         const std::uint64_t after = storage_capacity();
         for (const int descriptor : {0, 1}) {
             dup2(kept[descriptor], descriptor);
@@ -238,6 +239,9 @@ TEST(StorageRoom, HoldsBackTheReserveAndThePipesBuffers)
         // The capacity is read afresh at each call; the room lies within it.
         EXPECT_LE(room + held, std::max(before, after));
         EXPECT_GE(room + held, std::min(before, after));
+        // Storage still to be touched is held back too.
+        EXPECT_LE(room_beside + held + (1 << 20), std::max(before, after));
+        EXPECT_GE(room_beside + held + (1 << 20), std::min(before, after));
     }
 }
 

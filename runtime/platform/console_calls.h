@@ -1,9 +1,10 @@
 // The console's reads and writes, which only the console room includes (the
 // layout check holds this), since on Linux it brings the system call
 // instruction inline into its callers. The promises, whatever the system: one
-// call is one system read or write; a read never delivers more than asked;
-// the end of input is a count of 0; failures come back as run-time error
-// numbers, never as signals or exceptions.
+// call is one system read or write (a write may be followed, every so many
+// bytes, by a request about the file cache, never by another write); a read
+// never delivers more than asked; the end of input is a count of 0; failures
+// come back as run-time error numbers, never as signals or exceptions.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,13 @@ bool pages_never_touched(const void* storage, std::size_t bytes);
 // Read afresh at each call.
 std::uint64_t storage_capacity();
 
+// What the system may take for the process in the buffers of its standard
+// input and output, beyond the process's own storage: the whole buffer of
+// each that is a pipe, which the system charges to the process that writes
+// into it. 0 where the system charges the process nothing for them. Read
+// afresh at each call: the other end may resize a pipe.
+std::uint64_t standard_buffers_charge();
+
 // What a request of `bytes` really takes from the system: from
 // obtain_zeroed_pages whole pages; from the heap (calloc) the block with its
 // header.

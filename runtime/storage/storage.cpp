@@ -81,8 +81,9 @@ bool storage_never_touched(const void* part, std::size_t part_bytes, std::size_t
 std::uint64_t storage_room(std::uint64_t pending)
 {
     const std::uint64_t capacity = storage_capacity();
-    const std::uint64_t held =
-        pending > UINT64_MAX - system_reserve ? UINT64_MAX : pending + system_reserve;
+    // No wrap: a pipe's size is an int.
+    const std::uint64_t reserve = system_reserve + standard_buffers_charge();
+    const std::uint64_t held = pending > UINT64_MAX - reserve ? UINT64_MAX : pending + reserve;
     return capacity > held ? capacity - held : 0;
 }
 

@@ -49,7 +49,9 @@ inline constexpr std::uint64_t system_reserve = 256 * 1024;
 
 // The storage that blocks may still take beside `pending` bytes that blocks
 // already obtained will take when they are first written: storage_capacity()
-// less the system's reserve and `pending`, 0 when those are more. Fresh
+// less the system's reserve, what the system may take for the standard
+// input's and output's buffers (standard_buffers_charge: a pipe's), and
+// `pending`; 0 when those are more. Fresh
 // storage counts only once it is touched, so a routine that is about to fill
 // such blocks leaves room for them. Read afresh at each call.
 std::uint64_t storage_room(std::uint64_t pending);

@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -22,9 +26,15 @@ namespace {
 const std::string ormelin = ORMELIN_PATH;
 const std::string vestaro = VESTARO_PATH;
 
-// The folder of this process's memory group: cgroup v1's memory hierarchy,
-// or cgroup v2's single one, found as the programs find it.
-std::string own_memory_group(std::string& why_not)
+// This process's memory group: its folder in cgroup v1's memory hierarchy,
+// or cgroup v2's single one, found as the programs find it, and where that
+// hierarchy is mounted.
+struct memory_group {
+    std::string folder, mount_point;
+    bool version_2 = false;
+};
+
+memory_group own_memory_group(std::string& why_not)
 {
     std::ifstream cgroup("/proc/self/cgroup");
     std::string line, v1_path, v2_path;
@@ -56,10 +66,10 @@ std::string own_memory_group(std::string& why_not)
         if (!(memory_v1 && v1) && !(type == "cgroup2" && v2)) continue;
         if (root == "/") root = "";
         if (path.compare(0, root.size(), root) != 0) continue;
-        return mount_point + path.substr(root.size());
+        return {mount_point + path.substr(root.size()), mount_point, !memory_v1};
     }
     why_not = "no memory control group hierarchy is mounted for this process";
-    return "";
+    return {};
 }
 
 // A memory group of its own below this process's, limited to `bytes`.
@@ -67,8 +77,10 @@ class limited_group {
   public:
     explicit limited_group(std::uint64_t bytes)
     {
-        const std::string own = own_memory_group(why_not_);
+        const memory_group found = own_memory_group(why_not_);
+        const std::string& own = found.folder;
         if (own.empty()) return;
+        group_ = found;
         folder_ = own + "/e2e_limit_" + std::to_string(getpid());
         if (mkdir(folder_.c_str(), 0755) != 0) {
             why_not_ = "cannot make a group in " + own + ": " + std::strerror(errno);
@@ -95,8 +107,11 @@ class limited_group {
     bool usable() const { return limited_; }
     const std::string& why_not() const { return why_not_; }
     const char* folder() const { return folder_.c_str(); }
+    // The hierarchy that holds it.
+    const memory_group& hierarchy() const { return group_; }
 
   private:
+    memory_group group_;
     std::string folder_;
     std::string why_not_;
     bool limited_ = false;
@@ -280,26 +295,32 @@ TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
     }
 }
 
-// The programs in a cgroup namespace made inside the limited group (unshare
-// between joining it and the program): they see their group as "/" and the
-// memory hierarchy's mount as "/../../..", and find the group below the mount
-// by the cgroup.procs that lists them.
+// Ends the child with this status where its namespaces cannot be made.
+constexpr int no_namespace = 125;
+
+// The child in a cgroup namespace of its own, rooted at the group it joined.
+void in_cgroup_namespace()
+{
+    if (unshare(CLONE_NEWCGROUP) != 0) _exit(no_namespace);
+}
+
+// Vestaro's normal run of size 3 and its 106 report, which a small stack
+// must not change.
+const char* const small_runs[] = {"3\n1\n2\n3\n\n", "abc\n"};
+
+// The programs in a cgroup namespace made inside the limited group (between
+// joining it and the program): they see their group as "/" and the memory
+// hierarchy's mount as "/../../..", and find the group below the mount by the
+// cgroup.procs that lists them.
 TEST(MemoryGroupLimit, FoundInACgroupNamespace)
 {
-    const std::string unshare = "/usr/bin/unshare";
     const limited_group group(300u << 20);
     if (!group.usable()) GTEST_SKIP() << group.why_not();
-    if (access(unshare.c_str(), X_OK) != 0) GTEST_SKIP() << unshare << " is not installed";
     run_options confined;
     confined.memory_group = group.folder();
-    // A script that starts the program in a cgroup namespace of its own.
-    const std::string script =
-        testing::TempDir() + "cgroup_namespace_" + std::to_string(getpid()) + ".sh";
-    const auto run_in_namespace = [&](const std::string& program, const std::string& input) {
-        std::ofstream(script) << "#!/bin/sh\nexec " << unshare << " --cgroup " << program << "\n";
-        chmod(script.c_str(), 0755);
-        return run_program(script, input, confined);
-    };
+    confined.before_start = in_cgroup_namespace;
+    if (run_program(vestaro, small_runs[0], confined).exit_status == no_namespace)
+        GTEST_SKIP() << "cannot make a cgroup namespace";
     // `count` elements of 1, one per line: enough that a run left to touch
     // their storage would meet the kernel's out-of-memory killer.
     const auto ones = [](std::size_t count) {
@@ -325,7 +346,7 @@ TEST(MemoryGroupLimit, FoundInACgroupNamespace)
         {vestaro, "100000000\n", "Taille du tableau = ", sizing_t, 203},
     };
     for (const request& q : requests) {
-        const run_result r = run_in_namespace(q.program, q.input);
+        const run_result r = run_program(q.program, q.input, confined);
         EXPECT_EQ(r.signal, 0) << q.input.substr(0, 12);
         // Cut a little past the expected text: a run that went on to read
         // the elements has written millions of prompts.
@@ -339,12 +360,197 @@ TEST(MemoryGroupLimit, FoundInACgroupNamespace)
     for (int i = 0; i < 1000000; ++i) input += std::to_string(i % 1000) + ".25\n";
     input += "\n";
     const run_result free_run = run_program(vestaro, input);
-    const run_result r = run_in_namespace(vestaro, input);
+    const run_result r = run_program(vestaro, input, confined);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.output, free_run.output);
-    unlink(script.c_str());
+
+    // The search below the mount needs no more stack than the rest of a run.
+    run_options small_stack = confined;
+    small_stack.stack_limit = 40 * 1024;
+    for (const char* input : small_runs) {
+        const run_result free = run_program(vestaro, input);
+        const run_result small = run_program(vestaro, input, small_stack);
+        EXPECT_EQ(small.signal, 0) << input;
+        EXPECT_EQ(small.exit_status, free.exit_status) << input;
+        EXPECT_EQ(small.output, free.output) << input;
+        EXPECT_EQ(mask_addresses(small.error), mask_addresses(free.error)) << input;
+    }
+}
+
+// cgroup v1 in a group of 60 MiB whose child has no limit of its own, the
+// programs in the child, where what they see of the hierarchy holds no level
+// above the child: a cgroup namespace rooted at the child with the hierarchy
+// mounted again inside it, or the child's folder bound over the hierarchy's
+// mount. The parent's limit still counts (memory.stat's least limit over
+// every level): requests beyond it are refused, not killed.
+TEST(MemoryGroupLimit, ALimitAboveTheLevelsSeenCounts)
+{
+    const limited_group group(60u << 20);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    if (group.hierarchy().version_2)
+        GTEST_SKIP() << "cgroup v2 shows no limit of the levels above those a process sees";
+    const std::string child = std::string(group.folder()) + "/child";
+    ASSERT_EQ(mkdir(child.c_str(), 0755), 0) << std::strerror(errno);
+    // The mount point and the child's folder, as the child's set-ups use them
+    // after fork: no allocation there.
+    static std::string mount_point, child_folder;
+    mount_point = group.hierarchy().mount_point;
+    child_folder = child;
+    const auto private_mounts = [] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(no_namespace);
+    };
+    const auto mounted_again = [private_mounts] {
+        if (unshare(CLONE_NEWCGROUP) != 0) _exit(no_namespace);
+        private_mounts();
+        if (umount2(mount_point.c_str(), MNT_DETACH) != 0 ||
+            mount("cgroup", mount_point.c_str(), "cgroup", 0, "memory") != 0)
+            _exit(no_namespace);
+    };
+    const auto child_bound = [private_mounts] {
+        private_mounts();
+        if (mount(child_folder.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(no_namespace);
+    };
+
+    const std::string sizing_a = exception_report(
+        "EOutOfMemory: Out of memory", {plain_line, ormelin_at("SAISIE", "set_length(M, L, C)"),
+                                        ormelin_at("main", "SAISIE(A, LIGA, COLA)")});
+    const std::string sizing_t =
+        run_time_error_report(203, {plain_line, vestaro_at("main", "set_length(T, N)")});
+    const run_result free_run = run_program(vestaro, small_runs[0]);
+    struct request {
+        const std::string& program;
+        std::string input, output, error;
+        int exit_status;
+    };
+    const request requests[] = {
+        // 80 MB of elements, 72 MB.
+        {vestaro, "10000000\n", "Taille du tableau = ", sizing_t, 203},
+        {ormelin, "3000\n3000\n", "nombre de lignes de A : nombre de colonnes de A : ", sizing_a,
+         217},
+        {vestaro, small_runs[0], free_run.output, "", 0},
+    };
+    const std::pair<const char*, std::function<void()>> set_ups[] = {
+        {"mounted again in a namespace", mounted_again},
+        {"the child's folder bound over the mount", child_bound},
+    };
+    run_options confined;
+    confined.memory_group = child_folder.c_str();
+    for (const auto& [name, set_up] : set_ups) {
+        confined.before_start = set_up;
+        for (const request& q : requests) {
+            const run_result r = run_program(q.program, q.input, confined);
+            if (r.exit_status == no_namespace) {
+                rmdir(child.c_str());
+                GTEST_SKIP() << "cannot make the namespaces of " << name;
+            }
+            EXPECT_EQ(r.signal, 0) << name << ": " << q.input.substr(0, 10);
+            EXPECT_EQ(r.output, q.output) << name;
+            EXPECT_EQ(mask_addresses(r.error), q.error) << name;
+            EXPECT_EQ(r.exit_status, q.exit_status) << name;
+        }
+    }
+    rmdir(child.c_str());
+}
+
+// Vestaro in a group of `limit` bytes, with `confined`'s standard output: the
+// largest array that it accepts is read, averaged and written back to the
+// end, not killed.
+void accepted_at_the_edge_ends_normally(int limit, run_options confined)
+{
+    const limited_group group(limit);
+    if (!group.usable()) GTEST_SKIP() << group.why_not();
+    confined.memory_group = group.folder();
+    // Every run on one processor: a group keeps charges in advance on each
+    // processor that its processes ran on, which would move the edge down as
+    // the runs go on.
+    static cpu_set_t one_processor;
+    CPU_ZERO(&one_processor);
+    CPU_SET(sched_getcpu(), &one_processor);
+    confined.before_start = [] { sched_setaffinity(0, sizeof one_processor, &one_processor); };
+    // The largest size accepted: with no element to read after it, a size
+    // accepted ends with 106, one refused with 203.
+    int accepted = 0, refused = limit / 8;
+    while (refused - accepted > 1) {
+        const int size = accepted + (refused - accepted) / 2;
+        const run_result r = run_program(vestaro, std::to_string(size) + "\n", confined);
+        ASSERT_TRUE(r.exit_status == 106 || r.exit_status == 203) << size << ": " << r.exit_status;
+        (r.exit_status == 106 ? accepted : refused) = size;
+    }
+    ASSERT_GT(accepted, limit / 16);
+    // What the process itself takes moves the edge by some pages from run to
+    // run: from the edge down, 32 KiB a step, the first run that is not
+    // refused must end normally.
+    std::string elements;
+    for (int i = 0; i < accepted; ++i) elements += "1\n";
+    elements += "\n";
+    const std::string average = lines({"Moyenne =  1.0000000000000000E+000"});
+    for (int size = accepted;; size -= 4096) {
+        ASSERT_GT(size, accepted - (1 << 20) / 8) << "refused a megabyte below the edge";
+        const run_result r = run_program(vestaro, std::to_string(size) + "\n" + elements, confined);
+        EXPECT_EQ(r.signal, 0) << size << " elements";
+        if (r.exit_status == 203) continue;
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.error, "");
+        ASSERT_GE(r.output.size(), average.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - average.size()), average);
+        break;
+    }
+}
+
+// The kernel charges the buffer of a pipe to the group of the process that
+// writes into it: here standard output is a pipe of 1 MiB whose reader lets
+// it fill.
+TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
+{
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
+                    "holds, outside the sizing rule";
+#endif
+    run_options full_pipe;
+    full_pipe.output = output_kind::full_pipe;
+    full_pipe.output_pipe_size = 1 << 20;
+    accepted_at_the_edge_ends_normally(16 << 20, full_pipe);
+}
+
+// The kernel charges a file's cache to the group too, with its records of
+// the pages it dropped: here standard output is a regular file, 140 MB
+// written.
+TEST(MemoryGroupLimit, OutputToAFileAtTheEdge)
+{
+#ifdef UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
+                    "holds, outside the sizing rule";
+#endif
+    run_options to_file;
+    to_file.output = output_kind::regular_file;
+    accepted_at_the_edge_ends_normally(32 << 20, to_file);
+}
+
+// Start-up takes little stack: under a limit of 40 KiB the programs end
+// normally, and reports are whole.
+TEST(SmallStack, NormalRunsAndReports)
+{
+    run_options small_stack;
+    small_stack.stack_limit = 40 * 1024;
+    const std::pair<const std::string&, std::string> runs[] = {
+        {vestaro, small_runs[0]},
+        {vestaro, small_runs[1]},
+        {ormelin, "2\n2\n1\n2\n3\n4\n2\n1\n1\n1\n\n"},
+        {ormelin, "2\nx\n"},
+    };
+    for (const auto& [program, input] : runs) {
+        const run_result free = run_program(program, input);
+        const run_result small = run_program(program, input, small_stack);
+        EXPECT_EQ(small.signal, 0) << input;
+        EXPECT_EQ(small.exit_status, free.exit_status) << input;
+        EXPECT_EQ(small.output, free.output) << input;
+        EXPECT_EQ(mask_addresses(small.error), mask_addresses(free.error)) << input;
+    }
 }
 
 } // namespace

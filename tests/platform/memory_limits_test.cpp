@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/linux/memory_limits.h"
+#include "platform/storage_pages.h"
+#include "storage/dynamic_array.h"
 
 namespace {
 
@@ -61,6 +63,14 @@ struct group_case {
     std::uint64_t machine_swap;
     std::uint64_t room;
 };
+
+// The room of the memory groups that the search finds below `root`.
+std::uint64_t room_below(const std::string& root, std::uint64_t machine_swap)
+{
+    memory_groups groups;
+    find_group_folders(root.c_str(), groups.v1, groups.v2);
+    return memory_group_room(groups, machine_swap);
+}
 
 const std::string v1 = "/sys/fs/cgroup/memory";
 const std::string v2 = "/sys/fs/cgroup";
@@ -260,6 +270,36 @@ const group_case group_cases[] = {
      0,
      90},
     {"no /proc/self/cgroup", {}, 0, none},
+    // A level above what the process sees, beyond a namespace's root or a
+    // mounted sub-tree, is counted in v1's least limits over each level.
+    {"v1 a hidden parent's memory limit, every visible level unlimited",
+     {{"/proc/self/cgroup", "4:memory:/\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/memory.limit_in_bytes", "9223372036854771712\n"},
+      {v1 + "/memory.usage_in_bytes", "300\n"},
+      {v1 + "/memory.stat", "cache 0\nhierarchical_memory_limit 1000\nhierarchical_memsw_limit "
+                            "9223372036854771712\ntotal_inactive_file 100\n"}},
+     0,
+     800},
+    {"v1 a hidden parent's limit of memory and swap together",
+     {{"/proc/self/cgroup", "4:memory:/p/a\n"},
+      {"/proc/self/mountinfo",
+       "40 36 0:36 /p/a /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+      {v1 + "/memory.limit_in_bytes", "9223372036854771712\n"},
+      {v1 + "/memory.usage_in_bytes", "300\n"},
+      {v1 + "/memory.memsw.usage_in_bytes", "400\n"},
+      {v1 + "/memory.stat",
+       "hierarchical_memory_limit 9223372036854771712\nhierarchical_memsw_limit 1000\n"}},
+     5000,
+     600},
+    {"v1 a visible limit below the hierarchy's figure",
+     {{"/proc/self/cgroup", "4:memory:/a\n"},
+      {"/proc/self/mountinfo", v1_mount},
+      {v1 + "/a/memory.limit_in_bytes", "500\n"},
+      {v1 + "/a/memory.usage_in_bytes", "100\n"},
+      {v1 + "/a/memory.stat", "hierarchical_memory_limit 2000\n"}},
+     0,
+     400},
 };
 
 // Inside a cgroup namespace the group's path starts at the namespace's root
@@ -309,10 +349,12 @@ const group_case namespace_cases[] = {
       {v2 + "/m/n/memory.max", "1000\n"},
       {v2 + "/m/n/memory.current", "300\n"},
       {v2 + "/m/n/init.scope/cgroup.procs", self},
+      {v2 + "/m/n/init.scope/memory.max", "900\n"},
+      {v2 + "/m/n/init.scope/memory.current", "250\n"},
       {v2 + "/m/o/memory.max", "10\n"},
       {v2 + "/m/o/init.scope/cgroup.procs", others}},
      0,
-     700},
+     650},
     {"a mount root of one level up read after a longer one",
      {{"/proc/self/cgroup", "0::/\n"},
       {"/proc/self/mountinfo",
@@ -352,7 +394,7 @@ TEST(MemoryGroupRoom, LeastOverTheHierarchy)
 {
     for (const group_case& c : group_cases) {
         const fixture_tree tree(c.files);
-        EXPECT_EQ(memory_group_room(tree.root().c_str(), c.machine_swap), c.room) << c.name;
+        EXPECT_EQ(room_below(tree.root(), c.machine_swap), c.room) << c.name;
     }
 }
 
@@ -360,8 +402,45 @@ TEST(MemoryGroupRoom, InACgroupNamespace)
 {
     for (const group_case& c : namespace_cases) {
         const fixture_tree tree(c.files);
-        EXPECT_EQ(memory_group_room(tree.root().c_str(), c.machine_swap), c.room) << c.name;
+        EXPECT_EQ(room_below(tree.root(), c.machine_swap), c.room) << c.name;
     }
+}
+
+// The groups found once are read afresh: their limits and usage as they are
+// now, from the folder found, whatever /proc/self/cgroup says later.
+TEST(MemoryGroupRoom, ReadAfreshInTheFolderFound)
+{
+    const fixture_tree tree({{"/proc/self/cgroup", "0::/\n"},
+                             {"/proc/self/mountinfo", mount_above(2)},
+                             {v2 + "/a/b/cgroup.procs", self + "\n"},
+                             {v2 + "/a/b/memory.max", "500\n"},
+                             {v2 + "/a/b/memory.current", "100\n"}});
+    memory_groups groups;
+    find_group_folders(tree.root().c_str(), groups.v1, groups.v2);
+    ASSERT_TRUE(groups.v2.found);
+    EXPECT_EQ(memory_group_room(groups, 0), 400u);
+    const fs::path folder = fs::path(tree.root()) / v2.substr(1) / "a/b";
+    std::ofstream(folder / "memory.current") << "300\n";
+    fs::remove(fs::path(tree.root()) / "proc/self/cgroup");
+    fs::remove(folder / "cgroup.procs");
+    EXPECT_EQ(memory_group_room(groups, 0), 200u);
+    EXPECT_EQ(memory_group_room(groups, 0), 200u) << "the walk up leaves the folder found whole";
+}
+
+// The process searches for its own groups once, at its first sizing: each
+// later sizing reads only their files.
+TEST(MemoryGroupRoom, TheProcessSearchesOnce)
+{
+    storage_capacity();
+    const int searches = group_folder_searches();
+    EXPECT_GE(searches, 1);
+    for (int i = 0; i < 3; ++i) storage_capacity();
+    real_matrix matrix;
+    set_length(matrix, 3, 3);
+    real_sequence sequence;
+    set_length(sequence, 3);
+    EXPECT_EQ(group_folder_searches(), searches);
+    EXPECT_EQ(&process_memory_groups(), &process_memory_groups());
 }
 
 TEST(CommitRoom, OnlyUnderStrictOvercommit)
@@ -405,7 +484,7 @@ TEST(StorageCapacityBelow, StrictOvercommitCountsTheHeapsFreeBytes)
     const std::uint64_t heap_free = mallinfo2().fordblks;
     // The sanitizers' allocator reports no free bytes.
     if (heap_free == 0) GTEST_SKIP() << "the heap does not report its free bytes";
-    EXPECT_EQ(storage_capacity_below(root.c_str()), 600 * 1024 + heap_free);
+    EXPECT_EQ(storage_capacity_below(root.c_str(), memory_groups{}), 600 * 1024 + heap_free);
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 // zero pages that sizing leaves untouched; working storage under the same rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/storage_pages.h"
@@ -72,6 +77,9 @@ TEST(StorageCapacity, WholeSequenceOrMatrixAgainstTheMachine)
         // A block of 2^62 - 2^31 bytes, its entries 2^53 - 2^22 bytes.
         {INT32_MAX, 1 << 28, 4620693249957298176, true},
         {INT32_MAX, 1 << 28, 4620693249957298175, false},
+        // Rows of 2^34 - 8 bytes: all of them would be 2^64 + 2^33 - 8, which
+        // wraps to 8 GiB, but one row alone is more than the room a row.
+        {1073741825, INT32_MAX, std::uint64_t{1} << 40, false},
         {0, INT32_MAX, 0, true},
         {-1, 5, 0, true},
     };
@@ -189,6 +197,52 @@ TEST(StorageCapacity, MatrixRowsCostAsTheRuleCountsThem)
     EXPECT_LT(matrix_rows_cost(3, large), 3 * storage_cost(large * sizeof(double)));
     EXPECT_EQ(matrix_rows_cost(0, large), 0u);
     EXPECT_EQ(matrix_rows_cost(3, 0), 0u);
+}
+
+// The room holds back the system's reserve and the whole buffer of standard
+// input and of standard output where each is a pipe, at the pipe's size.
+TEST(StorageRoom, HoldsBackTheReserveAndThePipesBuffers)
+{
+    struct streams_case {
+        int input_pipe, output_pipe; // the pipe's size, 0 for /dev/null
+    };
+    const streams_case cases[] = {{0, 0}, {0, 1 << 20}, {65536, 1 << 20}, {4096, 0}};
+    for (const streams_case& c : cases) {
+        const int kept[2] = {dup(0), dup(1)};
+        std::fflush(stdout);
+        for (const int descriptor : {0, 1}) {
+            const int size = descriptor == 0 ? c.input_pipe : c.output_pipe;
+            int ends[2];
+            if (size > 0) {
+                ASSERT_EQ(pipe(ends), 0);
+                ASSERT_GE(fcntl(ends[0], F_SETPIPE_SZ, size), size);
+            } else {
+                ends[0] = open("/dev/null", O_RDWR);
+                ends[1] = dup(ends[0]);
+            }
+            dup2(ends[descriptor], descriptor);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        const std::uint64_t charge = standard_buffers_charge();
+        const std::uint64_t before = storage_capacity();
+        const std::uint64_t room = storage_room(0);
+        const std::uint64_t room_beside = storage_room(1 << 20);
+        const std::uint64_t after = storage_capacity();
+        for (const int descriptor : {0, 1}) {
+            dup2(kept[descriptor], descriptor);
+            close(kept[descriptor]);
+        }
+        SCOPED_TRACE(std::to_string(c.input_pipe) + " and " + std::to_string(c.output_pipe));
+        const std::uint64_t held = system_reserve + c.input_pipe + c.output_pipe;
+        EXPECT_EQ(charge, std::uint64_t(c.input_pipe + c.output_pipe));
+        // The capacity is read afresh at each call; the room lies within it.
+        EXPECT_LE(room + held, std::max(before, after));
+        EXPECT_GE(room + held, std::min(before, after));
+        // Storage still to be touched is held back too.
+        EXPECT_LE(room_beside + held + (1 << 20), std::max(before, after));
+        EXPECT_GE(room_beside + held + (1 << 20), std::min(before, after));
+    }
 }
 
 // The room beside storage still to be touched, with the system's reserve

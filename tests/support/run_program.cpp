@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <random>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -144,8 +145,12 @@ run_result run_program(const std::string& path, const std::string& input,
     if (options.output == output_kind::dev_null) output_fd = open("/dev/null", O_WRONLY);
     if (options.output == output_kind::regular_file) output_fd = empty_file();
     const int error_file = options.standard_error_to_file ? empty_file() : -1;
-    const bool output_collected =
-        options.output == output_kind::pipe || options.output == output_kind::slow_pipe;
+    const bool output_collected = options.output == output_kind::pipe ||
+                                  options.output == output_kind::slow_pipe ||
+                                  options.output == output_kind::full_pipe;
+    if (options.output_pipe_size > 0 && fcntl(out[0], F_SETPIPE_SZ, options.output_pipe_size) < 0)
+        fail("F_SETPIPE_SZ");
+    const int output_pipe_size = fcntl(out[0], F_GETPIPE_SZ);
     if (!output_collected) close(out[0]);
 
     std::vector<std::string> environment = child_environment(options.locale, options.locale_path);
@@ -192,11 +197,6 @@ run_result run_program(const std::string& path, const std::string& input,
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (options.stack_limit > 0) {
-            rlimit limit{static_cast<rlim_t>(options.stack_limit),
-                         static_cast<rlim_t>(options.stack_limit)};
-            setrlimit(RLIMIT_STACK, &limit);
-        }
         if (options.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
@@ -204,6 +204,12 @@ run_result run_program(const std::string& path, const std::string& input,
         }
         // "0" is the process that writes it.
         if (group_procs >= 0 && write(group_procs, "0", 1) != 1) _exit(126);
+        if (options.before_start) options.before_start();
+        if (options.stack_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.stack_limit),
+                         static_cast<rlim_t>(options.stack_limit)};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
 #ifdef PROGRAM_RUNNER
@@ -252,6 +258,14 @@ run_result run_program(const std::string& path, const std::string& input,
             if (streams[i].fd < 0 || streams[i].revents == 0) continue;
             char buffer[4096];
             if (i == 0 && options.output == output_kind::slow_pipe) usleep(200);
+            int waiting = 0;
+            if (i == 0 && options.output == output_kind::full_pipe &&
+                (streams[i].revents & POLLHUP) == 0 &&
+                ioctl(streams[i].fd, FIONREAD, &waiting) == 0 &&
+                waiting < output_pipe_size - 65536) {
+                usleep(100);
+                continue;
+            }
             ssize_t n =
                 read(streams[i].fd, buffer,
                      i == 0 && options.output == output_kind::slow_pipe ? 64 : sizeof buffer);

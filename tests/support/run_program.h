@@ -8,7 +8,15 @@
 #include <vector>
 
 enum class input_kind { file, pipe, chunked_pipe, closed, directory };
-enum class output_kind { pipe, slow_pipe, dev_full, dev_null, closed_pipe, regular_file };
+enum class output_kind {
+    pipe,
+    slow_pipe,
+    full_pipe,
+    dev_full,
+    dev_null,
+    closed_pipe,
+    regular_file
+};
 
 struct run_options {
     input_kind input = input_kind::file;
@@ -16,7 +24,7 @@ struct run_options {
     bool close_standard_error = false;
     bool standard_error_to_dev_full = false;
     long address_space_limit = 0;        // bytes; 0 for none
-    long stack_limit = 0;                // RLIMIT_STACK of the child in bytes; 0 for none
+    long stack_limit = 0;                // RLIMIT_STACK of the child in bytes; 0 for the caller's
     const char* locale = nullptr;        // LC_ALL of the child; "C" when unset
     const char* locale_path = nullptr;   // LOCPATH of the child, when set
     const char* input_path = nullptr;    // with input_kind::file: read this file instead
@@ -30,10 +38,16 @@ struct run_options {
     bool non_blocking = false;   // the child's standard input and output in non-blocking mode
     const char* memory_group = nullptr; // a control group's folder that the child joins first
     std::vector<std::string> arguments; // the program's arguments, after its path
+    int output_pipe_size = 0; // with a pipe for standard output: its buffer's size (F_SETPIPE_SZ)
+    // Called in the child once it has joined `memory_group`, just before the
+    // program starts (to give it namespaces of its own); system calls only.
+    std::function<void()> before_start;
 };
 
 // chunked_pipe: the input arrives in random small pieces with short pauses;
 // slow_pipe: the reader of standard output pauses between its reads;
+// full_pipe: the reader of standard output reads only while the pipe is full
+// (to 64 KiB), so that its buffer stays nearly full while the program writes;
 // regular_file: standard output is a new regular file, read back into `output`;
 // output_limit: the reading end of standard output is closed once that many
 // bytes have arrived, so that the program's next write fails.

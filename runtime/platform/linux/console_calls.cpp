@@ -1,11 +1,15 @@
 // What follows a failed console call on Linux: the retries after an
-// interruption or a busy non-blocking handle, and the error's translation.
+// interruption or a busy non-blocking handle, and the error's translation;
+// the write-back of output to a regular file.
 #include "platform/console_calls.h"
 #include "platform/system_error.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +22,34 @@ void wait_until_ready(system_handle handle, short events)
     }
 }
 
+// For each standard handle, the end of the bytes whose write-back was asked.
+off_t asked_to[3];
+
 } // namespace
+
+std::uint32_t bytes_before_writeback = writeback_interval;
+
+void start_writeback(system_handle handle)
+{
+    bytes_before_writeback = writeback_interval;
+    struct stat file {};
+    if (handle < 0 || handle > 2 || fstat(static_cast<int>(handle), &file) != 0 ||
+        !S_ISREG(file.st_mode))
+        return;
+    const int descriptor = static_cast<int>(handle);
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end < 0) return;
+    off_t& to = asked_to[handle];
+    if (end < to) to = 0; // the file was cut or the offset moved back
+    // What was asked before is dropped, over the last four intervals: a page
+    // still being written is not, and the next calls take it. A page that the
+    // kernel reclaims instead leaves its record behind.
+    constexpr off_t dropped_again = off_t{4} * writeback_interval;
+    const off_t dropped = to > dropped_again ? to - dropped_again : 0;
+    if (to > dropped) posix_fadvise(descriptor, dropped, to - dropped, POSIX_FADV_DONTNEED);
+    if (end > to) sync_file_range(descriptor, to, end - to, SYNC_FILE_RANGE_WRITE);
+    to = end;
+}
 
 static_assert(system_call_read == SYS_read && system_call_write == SYS_write);
 

@@ -80,66 +80,95 @@ bool place(const namespace_path& group, const namespace_path& mount, placement& 
     return false;
 }
 
-// The search for the folder, `hidden` levels below `path` and then
-// `known`, whose cgroup.procs lists the process: the only one that does.
-struct search {
-    char* path; // grown and cut back a name at a time; the group's folder once found
-    std::size_t length;
-    int hidden;
-    const char* known;
+// The process's buffers for the search, outside the stack, which may be
+// small at start-up: a folder listing for each hidden level, the lines of
+// the files read, the paths being built. One search runs at a time: sizing
+// runs on one thread.
+struct search_buffers {
+    folder_listing levels[deepest_search];
+    char outer_line[4096]; // /proc/self/cgroup's and mountinfo's
+    char procs_line[4096]; // cgroup.procs', read while mountinfo's line is held
+    char procs[max_path_length];
+    char group_text[2][max_path_length];
+    char mount_root[max_path_length];
+    char mount_point[max_path_length];
+    char field[max_path_length];
+    char trial[max_path_length];
+};
+search_buffers buffers;
+
+int searches_made = 0;
+
+struct process_line {
     const char* process; // the process's id as cgroup.procs writes it
-    int& folders_left;
     bool found = false;
 };
 
-bool look_in(search& s);
-
 bool is_process(const char* line, void* argument)
 {
-    search& s = *static_cast<search*>(argument);
-    s.found = std::strcmp(line, s.process) == 0;
-    return !s.found;
+    process_line& p = *static_cast<process_line*>(argument);
+    p.found = std::strcmp(line, p.process) == 0;
+    return !p.found;
 }
 
-bool visit_subfolder(const char* name, void* argument)
+// Whether the cgroup.procs of the folder `path` followed by `known` lists
+// the process.
+bool lists_process(const char* path, const char* known, const char* process)
 {
-    search& s = *static_cast<search*>(argument);
-    const std::size_t length = s.length;
-    const std::size_t name_length = std::strlen(name);
-    if (length + 1 + name_length >= max_path_length) return true;
-    s.path[length] = '/';
-    std::memcpy(s.path + length + 1, name, name_length + 1);
-    s.length = length + 1 + name_length;
-    --s.hidden;
-    const bool found = look_in(s);
-    ++s.hidden;
-    if (found) return false;
-    s.length = length;
-    s.path[length] = 0;
-    return s.folders_left > 0;
+    char* const procs = buffers.procs;
+    if (!join_path(procs, sizeof buffers.procs, path, known, "/cgroup.procs")) return false;
+    process_line p{process};
+    for_each_line("", procs, buffers.procs_line, sizeof buffers.procs_line, is_process, &p);
+    return p.found;
 }
 
-bool look_in(search& s)
+// The folder `hidden` > 0 levels below `path` (its first `length` bytes)
+// and then `known` whose cgroup.procs lists the process, depth first, a
+// listing open at each level on the way down. True with the folder in
+// `path` when one does (otherwise `path` holds the last one tried); the
+// folders looked into are counted off
+// `folders_left`, and the search stops when it reaches 0.
+bool search_below(char* path, std::size_t length, int hidden, const char* known,
+                  const char* process, int& folders_left)
 {
-    if (s.folders_left <= 0) return false;
-    --s.folders_left;
-    if (s.hidden > 0) {
-        for_each_folder("", s.path, visit_subfolder, &s);
-        return s.found;
+    if (folders_left <= 0) return false;
+    --folders_left;
+    std::size_t lengths[deepest_search];
+    folder_listing* const levels = buffers.levels;
+    if (!open_listing(levels[0], path)) return false;
+    lengths[0] = length;
+    int depth = 0; // the deepest listing open
+    bool found = false;
+    while (depth >= 0 && !found) {
+        const char* name = next_folder(levels[depth]);
+        if (name == nullptr) {
+            --depth;
+            continue;
+        }
+        const std::size_t name_length = std::strlen(name);
+        const std::size_t at = lengths[depth];
+        if (at + 1 + name_length >= max_path_length) continue;
+        if (folders_left <= 0) break;
+        --folders_left;
+        path[at] = '/';
+        std::memcpy(path + at + 1, name, name_length + 1);
+        if (depth + 1 < hidden) {
+            if (!open_listing(levels[depth + 1], path)) continue;
+            lengths[++depth] = at + 1 + name_length;
+        } else if (lists_process(path, known, process)) {
+            found = true;
+            std::strcat(path, known);
+        }
     }
-    char procs[max_path_length];
-    const std::size_t known_length = std::strlen(s.known);
-    if (!join_path(procs, sizeof procs, s.path, s.known, "/cgroup.procs")) return false;
-    for_each_line("", procs, is_process, &s);
-    if (s.found) std::memcpy(s.path + s.length, s.known, known_length + 1);
-    return s.found;
+    for (; depth >= 0; --depth) close_listing(levels[depth]);
+    return found;
 }
 
 // One hierarchy: the group's path in it, and the best of its mounts so far.
 struct hierarchy {
     bool in_group = false;
     bool usable = false; // the group's path is of the kernel's form
-    char group_text[max_path_length] = {};
+    char* group_text;    // the path as /proc/self/cgroup writes it
     namespace_path group;
     int levels = -1; // below the chosen mount's root
     group_folder* folder;
@@ -150,11 +179,6 @@ struct reading {
     hierarchy v1, v2;
     int folders_left = folders_to_read;
     char process[24] = {};
-    // mountinfo's fields as they are read, and a mount's folder as it is tried
-    char mount_root[max_path_length] = {};
-    char mount_point[max_path_length] = {};
-    char field[max_path_length] = {};
-    char trial[max_path_length] = {};
 };
 
 // Whether the comma-separated `list` (up to `end`) holds `item`.
@@ -188,7 +212,7 @@ bool visit_cgroup_line(const char* line, void* argument)
     if (h == nullptr || h->in_group) return true;
     h->in_group = true;
     const std::size_t length = std::strlen(second + 1);
-    if (length >= sizeof h->group_text) return true;
+    if (length >= max_path_length) return true;
     std::memcpy(h->group_text, second + 1, length + 1);
     h->usable = split_path(h->group_text, h->group);
     return true;
@@ -221,18 +245,19 @@ void try_mount(reading& r, hierarchy& h)
 {
     namespace_path mount;
     placement where;
-    if (!h.usable || !split_path(r.mount_root, mount) || !place(h.group, mount, where)) return;
+    if (!h.usable || !split_path(buffers.mount_root, mount) || !place(h.group, mount, where))
+        return;
     if (where.levels() <= h.levels || where.hidden > deepest_search) return;
-    char* const trial = r.trial;
-    if (!join_path(trial, sizeof r.trial, r.root, r.mount_point)) return;
+    char* const trial = buffers.trial;
+    if (!join_path(trial, sizeof buffers.trial, r.root, buffers.mount_point)) return;
     std::size_t mount_length = std::strlen(trial);
     if (mount_length > 0 && trial[mount_length - 1] == '/') trial[--mount_length] = 0;
     if (where.hidden == 0) {
-        if (!join_path(trial + mount_length, sizeof r.trial - mount_length, where.known, ""))
+        if (!join_path(trial + mount_length, sizeof buffers.trial - mount_length, where.known, ""))
             return;
-    } else {
-        search s{trial, mount_length, where.hidden, where.known, r.process, r.folders_left};
-        if (!look_in(s)) return;
+    } else if (!search_below(trial, mount_length, where.hidden, where.known, r.process,
+                             r.folders_left)) {
+        return;
     }
     h.levels = where.levels();
     h.folder->found = true;
@@ -245,11 +270,11 @@ void try_mount(reading& r, hierarchy& h)
 bool visit_mount_line(const char* line, void* argument)
 {
     reading& r = *static_cast<reading*>(argument);
-    char* const field = r.field;
+    char* const field = buffers.field;
     const char* p = line;
     for (int i = 0; i < 3 && p != nullptr; ++i) p = take_field(p, field);
-    if (p != nullptr) p = take_field(p, r.mount_root);
-    if (p != nullptr) p = take_field(p, r.mount_point);
+    if (p != nullptr) p = take_field(p, buffers.mount_root);
+    if (p != nullptr) p = take_field(p, buffers.mount_point);
     const char* separator = p != nullptr ? std::strstr(p, " - ") : nullptr;
     if (separator == nullptr) return true;
     p = take_field(separator + 3, field);
@@ -280,16 +305,28 @@ void decimal_text(char* out, unsigned long value)
 
 void find_group_folders(const char* root, group_folder& v1, group_folder& v2)
 {
+    ++searches_made;
     v1.found = false;
     v2.found = false;
     reading r;
     r.root = root;
     r.v1.folder = &v1;
+    r.v1.group_text = buffers.group_text[0];
     r.v2.folder = &v2;
-    if (!for_each_line(root, "/proc/self/cgroup", visit_cgroup_line, &r)) return;
+    r.v2.group_text = buffers.group_text[1];
+    char* const line = buffers.outer_line;
+    if (!for_each_line(root, "/proc/self/cgroup", line, sizeof buffers.outer_line,
+                       visit_cgroup_line, &r))
+        return;
     if (!r.v1.usable && !r.v2.usable) return;
     // As the process's own pid namespace numbers it, as cgroup.procs does for
     // the process that reads it.
     decimal_text(r.process, static_cast<unsigned long>(getpid()));
-    for_each_line(root, "/proc/self/mountinfo", visit_mount_line, &r);
+    for_each_line(root, "/proc/self/mountinfo", line, sizeof buffers.outer_line, visit_mount_line,
+                  &r);
+}
+
+int group_folder_searches()
+{
+    return searches_made;
 }

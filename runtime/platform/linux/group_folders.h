@@ -20,5 +20,9 @@ struct group_folder {
 // the group (a mount root of "/.."), the group is the folder at that depth
 // below the mount whose cgroup.procs lists the process; the search reads at
 // most a few thousand folders and sixteen hidden levels. A group that cannot
-// be placed inside a mount is not found.
+// be placed inside a mount is not found. The search keeps its buffers in
+// storage of its own, not on the stack, so one runs at a time.
 void find_group_folders(const char* root, group_folder& v1, group_folder& v2);
+
+// How many times this process has run find_group_folders.
+int group_folder_searches();

@@ -43,14 +43,31 @@ std::uint64_t usage_file(const char* folder, const char* name)
     return value == no_limit ? 0 : value;
 }
 
+// A level's memory.stat, outside the stack (sizing runs on one thread).
+char stat_text[8192];
+
+// The level's memory.stat into `stat_text`; empty when it cannot be read.
+void read_stat(const char* folder)
+{
+    if (!read_small_file(folder, "/memory.stat", stat_text, sizeof stat_text)) stat_text[0] = 0;
+}
+
 // The file cache of the group that its limit reclaims before it refuses:
 // the inactive file pages of memory.stat (v1 counts its whole subtree as
 // total_inactive_file).
-std::uint64_t reclaimable(const char* folder, bool version_2)
+std::uint64_t reclaimable(bool version_2)
 {
-    char stat[8192];
-    if (!read_small_file(folder, "/memory.stat", stat, sizeof stat)) return 0;
-    return field_value(stat, version_2 ? "inactive_file " : "total_inactive_file ");
+    return field_value(stat_text, version_2 ? "inactive_file " : "total_inactive_file ");
+}
+
+// v1's least limit over the level and every level above it, those that a
+// namespace or a mount hides too: memory.stat's hierarchical_memory_limit
+// (memory) or hierarchical_memsw_limit (memory and swap together).
+std::uint64_t least_above(const char* key)
+{
+    std::uint64_t value = no_limit;
+    find_field(stat_text, key, value);
+    return value;
 }
 
 std::uint64_t room_under(std::uint64_t limit, std::uint64_t usage)
@@ -65,26 +82,34 @@ std::uint64_t level_room(const char* folder, bool version_2, std::uint64_t machi
         const std::uint64_t swap_limit = limit_file(folder, "/memory.swap.max");
         if (limit == no_limit) return no_limit;
         const std::uint64_t usage = usage_file(folder, "/memory.current");
-        const std::uint64_t cache = least(reclaimable(folder, true), usage);
+        read_stat(folder);
+        const std::uint64_t cache = least(reclaimable(true), usage);
         const std::uint64_t swap =
             least(room_under(swap_limit, usage_file(folder, "/memory.swap.current")), machine_swap);
         return sum(room_under(limit, usage - cache), swap);
     }
-    const std::uint64_t limit = limit_file(folder, "/memory.limit_in_bytes");
-    const std::uint64_t both_limit = limit_file(folder, "/memory.memsw.limit_in_bytes");
+    read_stat(folder);
+    const std::uint64_t limit = least(limit_file(folder, "/memory.limit_in_bytes"),
+                                      least_above("hierarchical_memory_limit "));
+    const std::uint64_t both_limit = least(limit_file(folder, "/memory.memsw.limit_in_bytes"),
+                                           least_above("hierarchical_memsw_limit "));
     if (limit == no_limit && both_limit == no_limit) return no_limit;
     const std::uint64_t usage = usage_file(folder, "/memory.usage_in_bytes");
-    const std::uint64_t cache = least(reclaimable(folder, false), usage);
+    const std::uint64_t cache = least(reclaimable(false), usage);
     const std::uint64_t both_usage = usage_file(folder, "/memory.memsw.usage_in_bytes");
     const std::uint64_t memory = sum(room_under(limit, usage - cache), machine_swap);
     return least(memory, room_under(both_limit, both_usage - least(cache, both_usage)));
 }
 
+// The folder of each level as the walk up reaches it.
+char level_folder[max_path_length];
+
 // The least room from the group's folder up to the hierarchy's mount point.
-std::uint64_t hierarchy_room(group_folder& group, bool version_2, std::uint64_t machine_swap)
+std::uint64_t hierarchy_room(const group_folder& group, bool version_2, std::uint64_t machine_swap)
 {
     if (!group.found) return no_limit;
-    char* const folder = group.path;
+    char* const folder = level_folder;
+    std::memcpy(folder, group.path, std::strlen(group.path) + 1);
     std::uint64_t room = no_limit;
     for (std::size_t length = std::strlen(folder);;) {
         room = least(room, level_room(folder, version_2, machine_swap));
@@ -98,9 +123,8 @@ std::uint64_t hierarchy_room(group_folder& group, bool version_2, std::uint64_t 
 
 } // namespace
 
-std::uint64_t memory_group_room(const char* root, std::uint64_t machine_swap)
+std::uint64_t memory_group_room(const memory_groups& groups, std::uint64_t machine_swap)
 {
-    group_folder v1, v2;
-    find_group_folders(root, v1, v2);
-    return least(hierarchy_room(v1, false, machine_swap), hierarchy_room(v2, true, machine_swap));
+    return least(hierarchy_room(groups.v1, false, machine_swap),
+                 hierarchy_room(groups.v2, true, machine_swap));
 }

@@ -6,6 +6,7 @@
 #include "platform/storage_pages.h"
 
 #include <fcntl.h>
+#include <initializer_list>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
@@ -60,7 +61,7 @@ std::uint64_t commit_room(const char* root, std::uint64_t heap_free)
     if (!read_small_file(root, "/proc/sys/vm/overcommit_memory", mode, sizeof mode) ||
         mode[0] != '2')
         return UINT64_MAX;
-    char meminfo[8192];
+    static char meminfo[8192]; // outside the stack, which may be small at start-up
     if (!read_small_file(root, "/proc/meminfo", meminfo, sizeof meminfo)) return UINT64_MAX;
     // Both in kB.
     const std::uint64_t limit = field_value(meminfo, "CommitLimit:");
@@ -68,7 +69,16 @@ std::uint64_t commit_room(const char* root, std::uint64_t heap_free)
     return (limit > committed ? (limit - committed) * 1024 : 0) + heap_free;
 }
 
-std::uint64_t storage_capacity_below(const char* root)
+const memory_groups& process_memory_groups()
+{
+    static memory_groups groups;
+    static bool searched = false;
+    if (!searched) find_group_folders("", groups.v1, groups.v2);
+    searched = true;
+    return groups;
+}
+
+std::uint64_t storage_capacity_below(const char* root, const memory_groups& groups)
 {
     struct sysinfo machine {};
     const bool known = sysinfo(&machine) == 0;
@@ -79,13 +89,25 @@ std::uint64_t storage_capacity_below(const char* root)
     // Unknown: the system decides alone.
     if (capacity == UINT64_MAX && known)
         capacity = (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * unit;
-    const std::uint64_t group_room = memory_group_room(root, swap);
+    const std::uint64_t group_room = memory_group_room(groups, swap);
     return group_room < capacity ? group_room : capacity;
 }
 
 std::uint64_t storage_capacity()
 {
-    return storage_capacity_below("");
+    return storage_capacity_below("", process_memory_groups());
+}
+
+std::uint64_t standard_buffers_charge()
+{
+    // A memory group pays for the pages of a pipe that its processes write
+    // into, up to the pipe's size; F_GETPIPE_SZ fails for all but a pipe.
+    std::uint64_t charge = 0;
+    for (const int descriptor : {0, 1}) {
+        const int size = fcntl(descriptor, F_GETPIPE_SZ);
+        if (size > 0) charge += static_cast<std::uint64_t>(size);
+    }
+    return charge;
 }
 
 std::uint64_t zeroed_pages_cost(std::uint64_t bytes)

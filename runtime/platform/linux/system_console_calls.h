@@ -21,11 +21,29 @@ inline read_outcome system_read(system_handle handle, std::uint8_t* buffer, std:
     return system_read_after_failure(handle, buffer, size, result);
 }
 
+// Output to a regular file stays in the system's file cache, whose pages and
+// whose records of pages already dropped (a node for every 64 pages of the
+// file) the kernel charges to the process's memory group. A group that the
+// process's storage fills cannot always reclaim them in time (cgroup v1 does
+// not write a dirty page back to reclaim it). So every writeback_interval
+// bytes written, start_writeback (out of line) asks the system to write back
+// what a regular file received since the last time, and to drop from its
+// cache what it received before that, as a copy that does not keep its
+// output cached would; other handles are left alone.
+inline constexpr std::uint32_t writeback_interval = 256 << 10;
+extern std::uint32_t bytes_before_writeback; // owned by console_calls.cpp
+void start_writeback(system_handle handle);
+
 inline std::int64_t system_write(system_handle handle, const std::uint8_t* bytes,
                                  std::uint32_t size)
 {
     const long result = system_call(system_call_write, handle, bytes, size);
-    if (result >= 0) [[likely]]
+    if (result >= 0) [[likely]] {
+        if (static_cast<std::uint64_t>(result) >= bytes_before_writeback) [[unlikely]]
+            start_writeback(handle);
+        else
+            bytes_before_writeback -= static_cast<std::uint32_t>(result);
         return result;
+    }
     return system_write_after_failure(handle, bytes, size, result);
 }

@@ -11,9 +11,12 @@
 
 namespace {
 
+// The joined path of each open, outside the stack: it is used only until
+// the file is open, and the process reads these files on one thread.
+char full[max_path_length];
+
 int open_under(const char* root, const char* path)
 {
-    char full[max_path_length];
     if (!join_path(full, sizeof full, root, path)) return -1;
     return open(full, O_RDONLY | O_CLOEXEC);
 }
@@ -55,31 +58,38 @@ bool read_small_file(const char* root, const char* path, char* buffer, std::size
 
 std::uint64_t field_value(const char* text, const char* key)
 {
+    std::uint64_t value = 0;
+    find_field(text, key, value);
+    return value;
+}
+
+bool find_field(const char* text, const char* key, std::uint64_t& value)
+{
     for (const char* line = text; *line != 0;) {
         const char* k = key;
         const char* p = line;
         while (*k != 0 && *p == *k) ++k, ++p;
         if (*k == 0) {
             while (*p == ' ' || *p == '\t') ++p;
-            std::uint64_t value = 0;
+            value = 0;
             while (*p >= '0' && *p <= '9') value = value * 10 + static_cast<unsigned>(*p++ - '0');
-            return value;
+            return true;
         }
         while (*line != 0 && *line != '\n') ++line;
         if (*line == '\n') ++line;
     }
-    return 0;
+    return false;
 }
 
-bool for_each_line(const char* root, const char* path, line_visitor visit, void* argument)
+bool for_each_line(const char* root, const char* path, char* buffer, std::size_t size,
+                   line_visitor visit, void* argument)
 {
     const int descriptor = open_under(root, path);
     if (descriptor < 0) return false;
-    char buffer[4096];
     std::size_t held = 0;  // bytes of the current line in the buffer
     bool skipping = false; // inside a line too long for the buffer
     for (bool more = true; more;) {
-        const ssize_t n = read_some(descriptor, buffer + held, sizeof buffer - 1 - held);
+        const ssize_t n = read_some(descriptor, buffer + held, size - 1 - held);
         more = n > 0;
         std::size_t end = held + (more ? static_cast<std::size_t>(n) : 0);
         if (!more && end > 0 && !skipping) buffer[end++] = '\n'; // a last line without its end
@@ -94,7 +104,7 @@ bool for_each_line(const char* root, const char* path, line_visitor visit, void*
         }
         if (!go_on) break;
         held = end - start;
-        if (held == sizeof buffer - 1) {
+        if (held == size - 1) {
             skipping = true;
             held = 0;
         } else {
@@ -105,26 +115,37 @@ bool for_each_line(const char* root, const char* path, line_visitor visit, void*
     return true;
 }
 
-bool for_each_folder(const char* root, const char* path, name_visitor visit, void* argument)
+bool open_listing(folder_listing& listing, const char* path)
 {
-    char full[max_path_length];
-    if (!join_path(full, sizeof full, root, path)) return false;
-    const int descriptor = open(full, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    alignas(dirent64) char entries[2048];
-    bool go_on = true;
-    while (go_on) {
-        const ssize_t got = getdents64(descriptor, entries, sizeof entries);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got && go_on;) {
-            const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            go_on = visit(name, argument);
+    listing.descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing.filled = 0;
+    listing.next = 0;
+    return listing.descriptor >= 0;
+}
+
+const char* next_folder(folder_listing& listing)
+{
+    while (listing.descriptor >= 0) {
+        if (listing.next >= listing.filled) {
+            const long got =
+                getdents64(listing.descriptor, listing.entries, sizeof listing.entries);
+            if (got <= 0) break;
+            listing.filled = static_cast<int>(got);
+            listing.next = 0;
         }
+        const dirent64* entry = reinterpret_cast<const dirent64*>(listing.entries + listing.next);
+        listing.next += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        return name;
     }
-    close(descriptor);
-    return true;
+    close_listing(listing);
+    return nullptr;
+}
+
+void close_listing(folder_listing& listing)
+{
+    if (listing.descriptor >= 0) close(listing.descriptor);
+    listing.descriptor = -1;
 }

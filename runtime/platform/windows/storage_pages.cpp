@@ -40,6 +40,12 @@ std::uint64_t storage_capacity()
     return status.ullAvailPageFile;
 }
 
+// A pipe's buffer is the system's own pool, not the process's commit.
+std::uint64_t standard_buffers_charge()
+{
+    return 0;
+}
+
 // Committed in pages of the system (the reservation's 64 KiB granule is
 // address space, not commit).
 std::uint64_t zeroed_pages_cost(std::uint64_t bytes)

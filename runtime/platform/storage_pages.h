@@ -16,11 +16,6 @@ void release_pages(void* storage, std::size_t bytes);
 // requests are cheaper from the heap.
 std::size_t storage_page_size();
 
-// True when the system tells that no page of these `bytes` of storage of
-// obtain_zeroed_pages was ever touched, so that they still hold zeros;
-// false when one was, or when the system cannot tell.
-bool pages_never_touched(const void* storage, std::size_t bytes);
-
 // The most storage this process could ever be given: the machine's physical
 // memory and swap together, or less where the system commits strictly or
 // where a control group limits the process (what its limits still allow).

@@ -83,7 +83,9 @@ __attribute__((noinline)) void set_length(real_matrix& matrix, std::int32_t rows
     if (columns == 0) return;
     // A negative column count stops at row 0, reported inside this routine.
     double* const block = columns > 0 ? matrix.obtain_row_block(columns) : nullptr;
-    for (std::int32_t i = 0; i < rows; ++i)
+    for (std::int32_t i = 0; i < rows; ++i) {
         size_row(matrix[i], columns,
                  block == nullptr ? nullptr : block + static_cast<std::size_t>(columns) * i);
+        matrix.note_row_sized();
+    }
 }

@@ -78,6 +78,12 @@ template <class T> class dynamic_array {
         return static_cast<element*>(rows_.start);
     }
 
+    // A matrix's row i has been sized, rows 0 to i - 1 before it: the rows
+    // that may hold storage are the first rows_sized(); the others are as the
+    // zeroed table gave them, empty, and are never read.
+    void note_row_sized() requires holds_rows { ++rows_.sized; }
+    std::int32_t rows_sized() const requires holds_rows { return rows_.sized; }
+
     // Empties the sequence and gives its storage back: a matrix's rows each,
     // then the block they share, then the table of rows.
     void release()
@@ -97,25 +103,19 @@ template <class T> class dynamic_array {
     using value_type = T;
 
   private:
-    // The elements from the last, skipping stretches of storage never
-    // touched: they hold only empty elements, and reading them would cost
-    // the system a page each.
+    // A matrix's rows that were sized, from the last: the others hold no
+    // storage, and reading them would cost the system a page of the table
+    // each.
     void destroy_elements()
     {
-        constexpr std::int32_t stretch = (std::int32_t{1} << 21) / sizeof(T);
-        const std::size_t block_bytes = static_cast<std::size_t>(length_) * sizeof(T);
-        for (std::int32_t end = length_; end > 0;) {
-            const std::int32_t start = end > stretch ? end - stretch : 0;
-            const std::size_t bytes = static_cast<std::size_t>(end - start) * sizeof(T);
-            if (!storage_never_touched(elements_ + start, bytes, block_bytes))
-                for (std::int32_t i = end; i > start; --i) elements_[i - 1].~T();
-            end = start;
-        }
+        static_assert(holds_rows);
+        for (std::int32_t i = rows_.sized; i > 0; --i) elements_[i - 1].~T();
     }
 
     struct row_block {
         void* start = nullptr;
         std::size_t bytes = 0;
+        std::int32_t sized = 0;
     };
     struct no_row_block {};
 

@@ -73,11 +73,6 @@ void release_storage(void* storage, std::int32_t count, std::size_t element_size
         std::free(storage);
 }
 
-bool storage_never_touched(const void* part, std::size_t part_bytes, std::size_t block_bytes)
-{
-    return from_pages(block_bytes) && pages_never_touched(part, part_bytes);
-}
-
 std::uint64_t storage_room(std::uint64_t pending)
 {
     const std::uint64_t capacity = storage_capacity();

@@ -36,11 +36,6 @@ void release_rows_storage(void* storage, std::size_t bytes);
 // Gives back storage of obtain_storage, with the same count and size.
 void release_storage(void* storage, std::int32_t count, std::size_t element_size);
 
-// True when the `part_bytes` at `part`, inside storage of obtain_storage of
-// `block_bytes` in all, were never touched since they were obtained: they
-// are still zeros. False when they may have been.
-bool storage_never_touched(const void* part, std::size_t part_bytes, std::size_t block_bytes);
-
 // What the system takes on the process's behalf as it runs, beside its
 // blocks, and which no figure of its use shows ahead: the stack's pages as
 // it deepens, the kernel's own records, the charges that a memory group

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
 #include "platform/storage_pages.h"
 #include "storage/dynamic_array.h"
 #include "storage/storage.h"
+#include "untouched_pages.h"
 
 namespace {
 
@@ -116,6 +118,34 @@ TEST(Sizing, TouchesNoStorageOfAPageOrMore)
     matrix.release();
     sequence.release();
     EXPECT_EQ(matrix.length(), 0);
+}
+
+// Releasing a matrix destroys the rows that were sized and reads nothing of
+// the rest of its table, whose pages the system never had to give: a
+// million empty rows are released without the 3,900 page faults that reading
+// their 16 MB would take.
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+TEST(Sizing, ReleaseReadsOnlyTheRowsThatWereSized)
+{
+    real_matrix matrix;
+    set_length(matrix, 1000000, 0);
+    EXPECT_EQ(matrix.rows_sized(), 0);
+    const long before = minor_faults();
+    matrix.release();
+    EXPECT_LT(minor_faults() - before, 100);
+
+    set_length(matrix, 3, 5);
+    EXPECT_EQ(matrix.rows_sized(), 3);
+    set_length(matrix, 1000, 1000);
+    EXPECT_EQ(matrix.rows_sized(), 1000);
+    matrix.release();
+    EXPECT_EQ(matrix.rows_sized(), 0);
 }
 
 // A matrix's rows of a page or more lie one after another in one block of

@@ -23,13 +23,6 @@ std::size_t storage_page_size()
     return system.dwAllocationGranularity;
 }
 
-// The system could tell (QueryWorkingSetEx), but a release that reads the
-// pages is always correct.
-bool pages_never_touched(const void*, std::size_t)
-{
-    return false;
-}
-
 // Windows commits strictly: what the commit limit has left. When that cannot
 // be read, nothing is refused here and the allocator has the last word.
 std::uint64_t storage_capacity()

@@ -1,8 +1,7 @@
 // Regular files read part by part into the caller's storage, without taking
 // storage from the heap and without mapping them: a file cut short or
 // replaced while it is open gives short reads, never a fault. Each system's
-// folder implements it (loaded_images.cpp, beside the images whose files it
-// reads).
+// folder implements it (file_reads.cpp).
 #pragma once
 
 #include <cstddef>

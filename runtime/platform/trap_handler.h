@@ -1,5 +1,5 @@
 // The handler that the processor's traps reach. Each system's folder
-// delivers them (fp_traps.cpp): a floating-point trap, an integer division
+// delivers them (trap_handler.cpp): a floating-point trap, an integer division
 // by zero or its overflow reaches the installed handler on the thread that
 // faulted, as if the faulting instruction had called it, with the machine's
 // floating-point state at the fault.

@@ -1,7 +1,6 @@
 // Storage on Linux: anonymous private mappings, whose pages the kernel gives
-// zero-filled on first touch; the capacity from sysinfo, or from the commit
-// accounting of /proc/meminfo when overcommit is strict, and from the
-// process's memory control groups.
+// zero-filled on first touch; the capacity within the limits that
+// memory_limits.cpp reads.
 #include "platform/storage_pages.h"
 
 #include <fcntl.h>
@@ -29,44 +28,6 @@ void release_pages(void* storage, std::size_t bytes)
 std::size_t storage_page_size()
 {
     return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-std::uint64_t commit_room(const char* root, std::uint64_t heap_free)
-{
-    char mode[16];
-    if (!read_small_file(root, "/proc/sys/vm/overcommit_memory", mode, sizeof mode) ||
-        mode[0] != '2')
-        return UINT64_MAX;
-    static char meminfo[8192]; // outside the stack, which may be small at start-up
-    if (!read_small_file(root, "/proc/meminfo", meminfo, sizeof meminfo)) return UINT64_MAX;
-    // Both in kB.
-    const std::uint64_t limit = field_value(meminfo, "CommitLimit:");
-    const std::uint64_t committed = field_value(meminfo, "Committed_AS:");
-    return (limit > committed ? (limit - committed) * 1024 : 0) + heap_free;
-}
-
-const memory_groups& process_memory_groups()
-{
-    static memory_groups groups;
-    static bool searched = false;
-    if (!searched) find_group_folders("", groups.v1, groups.v2);
-    searched = true;
-    return groups;
-}
-
-std::uint64_t storage_capacity_below(const char* root, const memory_groups& groups)
-{
-    struct sysinfo machine {};
-    const bool known = sysinfo(&machine) == 0;
-    const std::uint64_t unit = machine.mem_unit == 0 ? 1 : machine.mem_unit;
-    const std::uint64_t swap = known ? machine.totalswap * unit : 0;
-    // What the heap holds free needs no new commit (glibc counts its top too).
-    std::uint64_t capacity = commit_room(root, mallinfo2().fordblks);
-    // Unknown: the system decides alone.
-    if (capacity == UINT64_MAX && known)
-        capacity = (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * unit;
-    const std::uint64_t group_room = memory_group_room(groups, swap);
-    return group_room < capacity ? group_room : capacity;
 }
 
 std::uint64_t storage_capacity()

@@ -1,4 +1,5 @@
-// Between the trap delivery (fp_traps.cpp) and the stack walk (call_stack.cpp).
+// Between the trap delivery (x86_64/trap_handler.cpp) and the stack walk
+// (x86_64/call_stack.cpp).
 #pragma once
 
 #include <cstdint>

@@ -30,20 +30,6 @@ void open_standard_channels()
     open_channel(report_on_error, standard_handle(2), channel_mode::output);
 }
 
-bool channel_usable(const TextChannel& channel, channel_mode wanted)
-{
-    if (io_result != 0) return false;
-    if (channel.mode == channel_mode::closed) {
-        io_result = 103;
-        return false;
-    }
-    if (channel.mode != wanted) {
-        io_result = wanted == channel_mode::input ? 104 : 105;
-        return false;
-    }
-    return true;
-}
-
 void fill_buffer(TextChannel& channel)
 {
     const read_outcome outcome = system_read(channel.handle, channel.buffer, channel_buffer_size);

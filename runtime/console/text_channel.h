@@ -40,7 +40,20 @@ extern TextChannel report_on_error;  // the report stream on standard error
 // channel open, and open for `wanted` (103 closed, 104 not open for input,
 // 105 not open for output). False, with io_result set, when the operation
 // must not happen.
-bool channel_usable(const TextChannel& channel, channel_mode wanted);
+// Inline: every read starts with it.
+inline bool channel_usable(const TextChannel& channel, channel_mode wanted)
+{
+    if (io_result != 0) return false;
+    if (channel.mode == channel_mode::closed) {
+        io_result = 103;
+        return false;
+    }
+    if (channel.mode != wanted) {
+        io_result = wanted == channel_mode::input ? 104 : 105;
+        return false;
+    }
+    return true;
+}
 
 void open_standard_channels();
 void open_channel(TextChannel& channel, system_handle handle, channel_mode mode);

@@ -25,8 +25,6 @@ void wait_until_ready(system_handle handle, short events)
 // For each standard handle, the end of the bytes whose write-back was asked.
 off_t asked_to[3];
 
-} // namespace
-
 std::uint32_t bytes_before_writeback = writeback_interval;
 
 void start_writeback(system_handle handle)
@@ -49,6 +47,29 @@ void start_writeback(system_handle handle)
     if (to > dropped) posix_fadvise(descriptor, dropped, to - dropped, POSIX_FADV_DONTNEED);
     if (end > to) sync_file_range(descriptor, to, end - to, SYNC_FILE_RANGE_WRITE);
     to = end;
+}
+
+bool is_regular_file(int descriptor)
+{
+    struct stat file {};
+    return fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode);
+}
+
+} // namespace
+
+bool writes_counted = false;
+
+void note_file_outputs()
+{
+    writes_counted = is_regular_file(1) || is_regular_file(2);
+}
+
+void count_write(system_handle handle, std::uint64_t bytes)
+{
+    if (bytes >= bytes_before_writeback)
+        start_writeback(handle);
+    else
+        bytes_before_writeback -= static_cast<std::uint32_t>(bytes);
 }
 
 static_assert(system_call_read == SYS_read && system_call_write == SYS_write);

@@ -29,20 +29,22 @@ inline read_outcome system_read(system_handle handle, std::uint8_t* buffer, std:
 // bytes written, start_writeback (out of line) asks the system to write back
 // what a regular file received since the last time, and to drop from its
 // cache what it received before that, as a copy that does not keep its
-// output cached would; other handles are left alone.
+// output cached would; other handles are left alone. The writes are counted
+// (count_write, out of line) only when standard output or error is a
+// regular file, which the process's start notes (note_file_outputs): a write
+// to a pipe or a terminal pays one test.
 inline constexpr std::uint32_t writeback_interval = 256 << 10;
-extern std::uint32_t bytes_before_writeback; // owned by console_calls.cpp
-void start_writeback(system_handle handle);
+extern bool writes_counted; // owned by console_calls.cpp
+void note_file_outputs();
+void count_write(system_handle handle, std::uint64_t bytes);
 
 inline std::int64_t system_write(system_handle handle, const std::uint8_t* bytes,
                                  std::uint32_t size)
 {
     const long result = system_call(system_call_write, handle, bytes, size);
     if (result >= 0) [[likely]] {
-        if (static_cast<std::uint64_t>(result) >= bytes_before_writeback) [[unlikely]]
-            start_writeback(handle);
-        else
-            bytes_before_writeback -= static_cast<std::uint32_t>(result);
+        if (writes_counted) [[unlikely]]
+            count_write(handle, static_cast<std::uint64_t>(result));
         return result;
     }
     return system_write_after_failure(handle, bytes, size, result);

@@ -14,6 +14,8 @@
 #   rooms, and the folders matrix/, array/, bench/ and fuzz/, that
 #   `seam_<header>` names for it, besides the platform room itself, and every
 #   such header has its list;
+# - nothing above the platform room tests the processor it is built for or
+#   names a register (the benchmarks and fuzz targets aside);
 # - machine instructions (asm statements) stand only in the platform room (and
 #   in the benchmarks' and fuzz targets' harnesses).
 # - a program's dialogue file (in matrix/ or array/, its name capitalised, as
@@ -72,6 +74,16 @@ foreach(source IN LISTS sources)
          REGEX "(^|[^A-Za-z0-9_])(__)?asm(__)?[ \t]*((__)?(volatile|inline|goto)(__)?[ \t]*)*\\(")
     if(instructions AND NOT source MATCHES "^(runtime/platform|bench|fuzz)/")
         list(APPEND faults "${source}: a machine instruction outside the platform room")
+    endif()
+    # Above the platform nothing tests which processor it is built for, nor
+    # names a processor's register: the platform's faces speak of what the
+    # code needs (conditions, calls), its folders of how a processor does it.
+    if(NOT source MATCHES "^(runtime/platform|bench|fuzz)/")
+        file(STRINGS ${SOURCE_DIR}/${source} processor_lines
+             REGEX "__x86_64__|__aarch64__|__i386__|__arm__|_M_X64|_M_ARM64|[Mm][Xx][Cc][Ss][Rr]|REG_RIP|fpregs|FPCR|FPSR|[^a-z]x87")
+        if(processor_lines)
+            list(APPEND faults "${source}: names a processor or its registers above the platform")
+        endif()
     endif()
     string(REGEX MATCH "^runtime/([a-z_0-9]+)/" in_runtime "${source}")
     set(room "${CMAKE_MATCH_1}")

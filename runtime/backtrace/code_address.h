@@ -32,6 +32,10 @@ inline bool code_holds(std::uint64_t address, address_kind kind, std::uint64_t b
                                                : begin < address && address <= end;
 }
 
+// Which of the two rules above a lookup holds a range to.
+using range_rule = bool (*)(std::uint64_t address, address_kind kind, std::uint64_t begin,
+                            std::uint64_t end);
+
 // Whether a line-table row that starts at `row_address` may give the
 // address its line: a fault's row starts at or below it; a return address's
 // strictly below, so that a return to the first instruction of a new line

@@ -6,7 +6,8 @@ namespace {
 
 // A DWARF 5 range list (.debug_rnglists) holding the address.
 bool rnglists_hold(const debug_sections& sections, const dwarf_unit& unit,
-                   const attribute_value& ranges, std::uint64_t address, address_kind kind)
+                   const attribute_value& ranges, std::uint64_t address, address_kind kind,
+                   range_rule holds)
 {
     std::uint64_t offset = offset_value(ranges);
     if (ranges.kind == value_class::range_list_index) {
@@ -59,14 +60,15 @@ bool rnglists_hold(const debug_sections& sections, const dwarf_unit& unit,
         default:
             return false;
         }
-        if (!list.failed() && routine_holds(address, kind, begin, end)) return true;
+        if (!list.failed() && holds(address, kind, begin, end)) return true;
     }
     return false;
 }
 
 // A range list of DWARF 2 to 4 (.debug_ranges) holding the address.
 bool ranges_hold(const debug_sections& sections, const dwarf_unit& unit,
-                 const attribute_value& ranges, std::uint64_t address, address_kind kind)
+                 const attribute_value& ranges, std::uint64_t address, address_kind kind,
+                 range_rule holds)
 {
     const std::uint64_t offset = offset_value(ranges);
     if (offset == no_offset) return false;
@@ -81,7 +83,7 @@ bool ranges_hold(const debug_sections& sections, const dwarf_unit& unit,
         if (list.failed() || (begin == 0 && end == 0)) return false;
         if (begin == largest) {
             base = end;
-        } else if (routine_holds(address, kind, base + begin, base + end)) {
+        } else if (holds(address, kind, base + begin, base + end)) {
             return true;
         }
     }
@@ -91,8 +93,9 @@ bool ranges_hold(const debug_sections& sections, const dwarf_unit& unit,
 } // namespace
 
 bool range_list_holds(const debug_sections& sections, const dwarf_unit& unit,
-                      const attribute_value& ranges, std::uint64_t address, address_kind kind)
+                      const attribute_value& ranges, std::uint64_t address, address_kind kind,
+                      range_rule holds)
 {
-    return unit.form.version >= 5 ? rnglists_hold(sections, unit, ranges, address, kind)
-                                  : ranges_hold(sections, unit, ranges, address, kind);
+    return unit.form.version >= 5 ? rnglists_hold(sections, unit, ranges, address, kind, holds)
+                                  : ranges_hold(sections, unit, ranges, address, kind, holds);
 }

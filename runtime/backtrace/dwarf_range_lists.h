@@ -11,7 +11,9 @@
 #include "backtrace/dwarf_units.h"
 
 // Whether a range of the list that `ranges`, a DW_AT_ranges value of `unit`,
-// refers to holds `address` as a routine's range does (routine_holds); false
-// as well when the list cannot be read up to such a range.
+// refers to holds `address` by `holds`: as a routine's range does
+// (routine_holds), or a unit's code (code_holds); false as well when the list
+// cannot be read up to such a range.
 bool range_list_holds(const debug_sections& sections, const dwarf_unit& unit,
-                      const attribute_value& ranges, std::uint64_t address, address_kind kind);
+                      const attribute_value& ranges, std::uint64_t address, address_kind kind,
+                      range_rule holds = routine_holds);

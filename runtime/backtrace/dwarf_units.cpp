@@ -138,10 +138,11 @@ bool read_entry(byte_cursor& entries, const dwarf_unit& unit, const abbreviation
 }
 
 bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
-                 const entry_attributes& entry, std::uint64_t address, address_kind kind)
+                 const entry_attributes& entry, std::uint64_t address, address_kind kind,
+                 range_rule holds = routine_holds)
 {
     if (entry.ranges.kind != value_class::none) {
-        return range_list_holds(sections, unit, entry.ranges, address, kind);
+        return range_list_holds(sections, unit, entry.ranges, address, kind, holds);
     }
     std::uint64_t low = 0, high = 0;
     if (!attribute_address(sections, unit, entry.low_pc, low)) return false;
@@ -150,7 +151,7 @@ bool entry_holds(const debug_sections& sections, const dwarf_unit& unit,
     } else if (!attribute_address(sections, unit, entry.high_pc, high)) {
         return false;
     }
-    return routine_holds(address, kind, low, high);
+    return holds(address, kind, low, high);
 }
 
 // The offset of the header of the unit that holds `offset` in .debug_info.
@@ -281,7 +282,8 @@ int find_units_holding(const debug_sections& sections, std::uint64_t address, ad
         root.low_pc = unit.low_pc;
         root.high_pc = unit.high_pc;
         root.ranges = unit.ranges;
-        if (entry_holds(sections, unit, root, address, kind)) unit_offsets[count++] = offset;
+        if (entry_holds(sections, unit, root, address, kind, code_holds))
+            unit_offsets[count++] = offset;
     }
     return count;
 }

@@ -111,4 +111,55 @@ TEST(UnitRanges, ArangesGiveTheUnitsHoldingTheAddress)
     EXPECT_EQ(one[0], 0x10u);
 }
 
+// Without .debug_aranges the units' own ranges find them: two units whose
+// root entries hold [0x1000, 0x1100) (low_pc, and high_pc as a size), read
+// one after the other; where .debug_aranges gives a unit, it decides alone.
+TEST(UnitRanges, UnitsOwnRangesWhereArangesGiveNone)
+{
+    byte_writer abbrev;
+    abbrev.uleb(1).uleb(0x11).u8(0);                    // compile unit, no children
+    abbrev.uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06); // low_pc addr, high_pc data4
+    abbrev.uleb(0).uleb(0).uleb(0);
+    byte_writer body;
+    body.u16(4).u32(0).u8(8);            // version 4, abbreviations at 0, address size
+    body.uleb(1).u64(0x1000).u32(0x100); // the root entry
+    byte_writer info;
+    info.unit(body).unit(body);
+    const std::uint64_t second = 4 + body.bytes.size();
+    debug_sections sections;
+    sections.info = info.bytes;
+    sections.abbrev = abbrev.bytes;
+    constexpr address_kind back = address_kind::return_address;
+    constexpr address_kind fault = address_kind::fault_address;
+    struct lookup {
+        std::uint64_t address;
+        address_kind kind;
+        std::vector<std::uint64_t> units;
+    };
+    const lookup cases[] = {
+        {0x1080, back, {0, second}}, {0x1000, back, {}},  {0x1000, fault, {0, second}},
+        {0x1100, back, {0, second}}, {0x1100, fault, {}}, {0x2000, back, {}},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
+        std::uint64_t units[4] = {};
+        const int count = find_units_holding(sections, c.address, c.kind, units, 4);
+        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
+    }
+    std::uint64_t one[1] = {};
+    EXPECT_EQ(find_units_holding(sections, 0x1080, back, one, 1), 1);
+    EXPECT_EQ(one[0], 0u);
+
+    // .debug_aranges giving the second unit alone.
+    byte_writer set;
+    set.u16(2).u32(static_cast<std::uint32_t>(second)).u8(8).u8(0).u32(0);
+    set.u64(0x1000).u64(0x100).u64(0).u64(0);
+    const std::vector<std::uint8_t> aranges = byte_writer().unit(set).bytes;
+    sections.aranges = aranges;
+    std::uint64_t units[4] = {};
+    EXPECT_EQ(find_units_holding(sections, 0x1080, back, units, 4), 1);
+    EXPECT_EQ(units[0], second);
+}
+
 } // namespace

@@ -88,12 +88,12 @@ TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
         expectation expected;
     };
     const cut cuts[] = {
-        {".debug_info", 1, nothing},         {".debug_info", -1, nothing},
-        {".debug_aranges", -1, whole},       {".debug_aranges", 0, whole},
-        {".debug_abbrev", 1, nothing},       {".debug_abbrev", -3, anything},
-        {".debug_line", 7, names_only},      {".debug_line", -1, names_only},
-        {".debug_line_str", 1, names_only},  {".debug_str", -3, anything},
-        {".debug_rnglists", 1, ranges_lost},
+        {".debug_info", 1, nothing},     {".debug_info", -1, nothing},
+        {".debug_aranges", -1, whole},   {".debug_aranges", 0, whole},
+        {".debug_abbrev", 1, nothing},   {".debug_abbrev", -3, anything},
+        {".debug_line", 0, nothing},     {".debug_line", 7, names_only},
+        {".debug_line", -1, names_only}, {".debug_line_str", 1, names_only},
+        {".debug_str", -3, anything},    {".debug_rnglists", 1, ranges_lost},
     };
     for (const cut& c : cuts) {
         const int index = original.find(c.section);

@@ -74,10 +74,23 @@ TEST(FileReads, FileCutShortWhileOpen)
     close_readable_file(file);
 }
 
+#ifndef _WIN32
+// The process's open descriptors: a refused file leaves none open.
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+#endif
+
 TEST(FileReads, NoRegularNonEmptyFileIsOpened)
 {
     const temporary_folder folder;
     std::ofstream(folder.path / "empty").flush();
+#ifndef _WIN32
+    const std::size_t descriptors = open_descriptors();
+#endif
     for (const char* name : {"empty", "missing", "."}) {
         SCOPED_TRACE(name);
         readable_file file{7, 1};
@@ -85,6 +98,9 @@ TEST(FileReads, NoRegularNonEmptyFileIsOpened)
         EXPECT_EQ(file.handle, -1);
         EXPECT_EQ(file.size, 0u);
     }
+#ifndef _WIN32
+    EXPECT_EQ(open_descriptors(), descriptors);
+#endif
 }
 
 #ifndef _WIN32
@@ -107,18 +123,21 @@ TEST(FileReads, FifoIsNeverOpened)
 }
 #endif
 
-// Sparse files: nothing is read or written of their bytes.
+// The bound is 64 MiB, a file of that size is read and one byte more is
+// not. Sparse files: nothing is read or written of their bytes.
 TEST(FileReads, SizeBoundHoldsAtItsEdge)
 {
+    constexpr std::uint64_t bound = std::uint64_t{64} << 20;
+    EXPECT_EQ(max_readable_file_size, bound);
     const temporary_folder folder;
     const fs::path path = folder.path / "large";
     std::ofstream(path).flush();
-    for (const std::uint64_t size : {max_readable_file_size, max_readable_file_size + 1}) {
+    for (const std::uint64_t size : {bound - 1, bound, bound + 1}) {
         SCOPED_TRACE(size);
         fs::resize_file(path, size);
         readable_file file;
-        EXPECT_EQ(open_readable_file(path.string().c_str(), file), size == max_readable_file_size);
-        EXPECT_EQ(file.size, size == max_readable_file_size ? size : 0u);
+        EXPECT_EQ(open_readable_file(path.string().c_str(), file), size <= bound);
+        EXPECT_EQ(file.size, size <= bound ? size : 0u);
         close_readable_file(file);
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/memory_limits.h"
+#include "platform/linux/system_files.h"
 #include "platform/storage_pages.h"
 #include "storage/dynamic_array.h"
 
@@ -388,6 +389,13 @@ const group_case namespace_cases[] = {
       {v2 + hidden_chain(17) + "/memory.max", "100\n"}},
      0,
      none},
+    {"a folder's name longer than the path above it",
+     {{"/proc/self/cgroup", "0::/\n"},
+      {"/proc/self/mountinfo", mount_above(1)},
+      {v2 + "/" + std::string(200, 'g') + "/cgroup.procs", self + "\n"},
+      {v2 + "/" + std::string(200, 'g') + "/memory.max", "70\n"}},
+     0,
+     70},
 };
 
 TEST(MemoryGroupRoom, LeastOverTheHierarchy)
@@ -485,6 +493,28 @@ TEST(StorageCapacityBelow, StrictOvercommitCountsTheHeapsFreeBytes)
     // The sanitizers' allocator reports no free bytes.
     if (heap_free == 0) GTEST_SKIP() << "the heap does not report its free bytes";
     EXPECT_EQ(storage_capacity_below(root.c_str(), memory_groups{}), 600 * 1024 + heap_free);
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a system file, read a buffer at a time: a line longer than the
+// buffer is skipped whole, and the lines after it are still read.
+bool collect_line(const char* line, void* lines)
+{
+    static_cast<std::vector<std::string>*>(lines)->push_back(line);
+    return true;
+}
+
+TEST(SystemFiles, LinesLongerThanTheBufferAreSkipped)
+{
+    const fixture_tree tree({{"/lines", "short\n" + std::string(40, 'x') + "\nafter\nlast"}});
+    char buffer[16];
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        for_each_line(tree.root().c_str(), "/lines", buffer, sizeof buffer, collect_line, &lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"short", "after", "last"}));
 }
 
 } // namespace

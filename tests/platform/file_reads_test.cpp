@@ -46,6 +46,7 @@ TEST(FileReads, PartsOfARegularFile)
     EXPECT_EQ(file.size, contents.size());
     EXPECT_EQ(read_part(file, 0, contents.size()), contents);
     EXPECT_EQ(read_part(file, 6, 5), "bytes");
+    EXPECT_EQ(read_part(file, 6, 1), "b"); // a read of one byte
     EXPECT_EQ(read_part(file, contents.size(), 0), "");
     // Past the end, or running past it.
     EXPECT_EQ(read_part(file, contents.size() + 1, 0), "(failed)");

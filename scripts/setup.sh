@@ -3,10 +3,12 @@
 # compiler, CMake, Ninja, GoogleTest, Google Benchmark, binutils, dpkg, and the
 # locale sources the tests compile a fr_FR locale from.
 #
-#   scripts/setup.sh [--clang] [--mingw] [--windows] [--package]
+#   scripts/setup.sh [--clang] [--mingw] [--windows] [--aarch64] [--package]
 #
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
+# --aarch64 adds the Linux aarch64 cross compiler, qemu's user-mode emulator
+# that runs its programs, and the GoogleTest sources cross-built for it.
 # --package adds what the Debian package's build and check need: dpkg-buildpackage
 # (dpkg-dev), build-essential and debhelper, which it builds with, file,
 # lintian, hardening-check (devscripts), and mount for the check's bind mount
@@ -43,6 +45,11 @@ for option in "$@"; do
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         command -v groff >/dev/null || missing+=(groff-base)
         command -v zip >/dev/null || missing+=(zip)
+        ;;
+    --aarch64)
+        command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+        command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         ;;
     --package)
         command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)

@@ -52,7 +52,12 @@ struct fixture_run {
 fixture_run run_fixture(const std::string& name)
 {
     fixture_run run;
-    FILE* pipe = popen((fixtures + "/" + name + " sites").c_str(), "r");
+#ifdef FIXTURE_RUNNER
+    const std::string runner = FIXTURE_RUNNER;
+#else
+    const std::string runner;
+#endif
+    FILE* pipe = popen((runner + fixtures + "/" + name + " sites").c_str(), "r");
     if (pipe == nullptr) return run;
     std::string output;
     char buffer[4096];
@@ -342,9 +347,10 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
 
 TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
 {
-    // GCC splits DIVISER's call of ABANDONNER off into a cold part; clang
-    // splits no routine without a profile.
-#if defined(__clang__)
+    // GCC for x86-64 splits DIVISER's call of ABANDONNER off into a cold
+    // part; GCC for aarch64 keeps it whole, and clang splits no routine
+    // without a profile.
+#if defined(__clang__) || defined(__aarch64__)
     const std::string two_part_routine;
 #else
     const std::string two_part_routine = "DIVISER";

@@ -33,7 +33,7 @@ const std::string in_moyenne_summing = vestaro_at("MOYENNE", "SOMME = SOMME + T[
 // When the faulting addition begins its row of the line table the report,
 // which takes the row strictly below the address, names the line before.
 const std::string in_moyenne_before_sum = vestaro_at("MOYENNE", "double SOMME = 0.0;");
-const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "return SOMME /");
+const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "= SOMME / L;");
 const std::string main_calling_moyenne = vestaro_at("main", "MOYENNE(T)");
 
 // The report of a floating-point trap in MOYENNE, on standard output.

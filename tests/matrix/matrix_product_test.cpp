@@ -19,6 +19,7 @@
 
 #include "failure/failure_state.h"
 #include "failure/fault.h"
+#include "failure/fp_checks.h"
 #include "matrix_product.h"
 #include "platform/fp_control.h"
 #include "product_kernels.h"
@@ -36,6 +37,32 @@ __attribute__((noinline)) void plain_product(const real_matrix& a, const real_ma
         for (std::int32_t j = 0; j < columns; ++j) {
             double s = 0.0;
             for (std::int32_t k = 0; k < inner; ++k) s = a[i][k] * b[k][j] + s;
+            c[i][j] = s;
+        }
+    }
+}
+
+// The plain loop as the program runs it where the processor delivers no
+// traps: after the fast product (`fast`), only the elements it left not
+// finite, each product and each sum checked in turn; without it, all.
+__attribute__((noinline)) void checked_plain_product(const real_matrix& a, const real_matrix& b,
+                                                     real_matrix& c, std::int32_t rows,
+                                                     std::int32_t inner, std::int32_t columns,
+                                                     bool fast)
+{
+    for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t j = 0; j < columns; ++j) {
+            if (fast && fast_element_stands(c[i][j])) continue;
+            double s = 0.0;
+            for (std::int32_t k = 0; k < inner; ++k) {
+                const double p = a[i][k] * b[k][j];
+                if (const fp_conditions fault = fp_fault_of_sum_or_product(p, a[i][k], b[k][j]))
+                    stop_with_fp_fault(fault, 0);
+                const double sum = p + s;
+                if (const fp_conditions fault = fp_fault_of_sum_or_product(sum, p, s))
+                    stop_with_fp_fault(fault, 0);
+                s = sum;
+            }
             c[i][j] = s;
         }
     }
@@ -325,18 +352,38 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
                   control_after = current_fp_state();
               }),
               0);
-    EXPECT_FALSE(fast);
-    EXPECT_EQ(control_after, program_fp_state);
-
-    const std::uint16_t plain_alone =
-        trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
-    EXPECT_EQ(plain_alone, c.code);
-    // As the program runs it: the fast product, then the plain loop when it fails.
+    if (processor_delivers_fp_traps) {
+        EXPECT_FALSE(fast);
+        EXPECT_EQ(control_after, program_fp_state);
+        const std::uint16_t plain_alone =
+            trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
+        EXPECT_EQ(plain_alone, c.code);
+        // As the program runs it: the fast product, then the plain loop when it fails.
+        EXPECT_EQ(trap_code([&] {
+                      if (!multiply_matrices(a, b, product, s.rows, s.inner, s.columns))
+                          plain_product(a, b, product, s.rows, s.inner, s.columns);
+                  }),
+                  plain_alone);
+        return;
+    }
+    // Without traps the fast product runs to its end, and its faults are
+    // left in elements that are not finite; the checked loop over those, or
+    // over all of them, finds the fault that the first trap reports.
+    EXPECT_TRUE(fast);
+    EXPECT_EQ(control_after.trapped, program_trapped_conditions);
+    EXPECT_FALSE(fast_product_stands(product, s.rows, s.columns));
+    EXPECT_EQ(
+        trap_code([&] { checked_plain_product(a, b, product, s.rows, s.inner, s.columns, true); }),
+        c.code);
+    EXPECT_EQ(
+        trap_code([&] { checked_plain_product(a, b, product, s.rows, s.inner, s.columns, false); }),
+        c.code);
     EXPECT_EQ(trap_code([&] {
-                  if (!multiply_matrices(a, b, product, s.rows, s.inner, s.columns))
-                      plain_product(a, b, product, s.rows, s.inner, s.columns);
+                  const bool done = multiply_matrices(a, b, product, s.rows, s.inner, s.columns);
+                  if (!done || !fast_product_stands(product, s.rows, s.columns))
+                      checked_plain_product(a, b, product, s.rows, s.inner, s.columns, done);
               }),
-              plain_alone);
+              c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
@@ -423,6 +470,9 @@ TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
     const real_matrix a = make_matrix(144, 256, [] { return 1.0; });
     const real_matrix b = make_matrix(256, 4096, [] { return 1.0; });
     real_matrix c = product_matrix(144, 4096);
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu ignores the address-space limit that an emulated process sets";
+#endif
     EXPECT_EXIT(multiply_without_storage(GetParam(), a, b, c, 144, 256, 4096),
                 testing::ExitedWithCode(0), "");
 }

@@ -86,6 +86,18 @@ std::string file_contents(int fd)
     return contents;
 }
 
+#ifdef PROGRAM_RUNNER
+constexpr bool program_runner = true;
+#else
+constexpr bool program_runner = false;
+#endif
+// Whether execute_program sets the address-space limit, as qemu needs.
+#ifdef QEMU_LIBRARY_ROOT
+constexpr bool limit_by_runner = true;
+#else
+constexpr bool limit_by_runner = false;
+#endif
+
 } // namespace
 
 std::vector<std::string> child_environment(const char* locale, const char* locale_path)
@@ -95,6 +107,11 @@ std::vector<std::string> child_environment(const char* locale, const char* local
         if (!locale_variable(*entry)) entries.emplace_back(*entry);
     entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
     if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
+#ifdef QEMU_LIBRARY_ROOT
+    // The emulated system's root, where qemu finds the program's loader and
+    // libraries.
+    entries.push_back("QEMU_LD_PREFIX=" QEMU_LIBRARY_ROOT);
+#endif
 #ifdef WINE_PREFIX
     // The build tree's wine prefix, and nothing of wine's own messages.
     entries.push_back("WINEPREFIX=" WINE_PREFIX);
@@ -102,6 +119,32 @@ std::vector<std::string> child_environment(const char* locale, const char* local
     entries.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
 #endif
     return entries;
+}
+
+void execute_program(const std::string& path, char* const* environment, long address_space_limit)
+{
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+#ifdef QEMU_LIBRARY_ROOT
+    // qemu ignores an address-space limit that an emulated process sets (it
+    // would hold qemu itself): the host's prlimit sets it and starts qemu,
+    // with room for qemu's own mappings beside the program's.
+    if (address_space_limit > 0) {
+        constexpr long qemu_own_address_space = 256L << 20;
+        std::string limit = "--as=" + std::to_string(address_space_limit + qemu_own_address_space);
+        char* limited_argv[] = {const_cast<char*>("prlimit"), limit.data(),
+                                const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
+        execve("/usr/bin/prlimit", limited_argv, environment);
+        return;
+    }
+#else
+    (void)address_space_limit;
+#endif
+#ifdef PROGRAM_RUNNER
+    char* runner_argv[] = {const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
+    execve(PROGRAM_RUNNER, runner_argv, environment);
+#else
+    execve(path.c_str(), argv, environment);
+#endif
 }
 
 run_result run_program(const std::string& path, const std::string& input,
@@ -166,7 +209,7 @@ run_result run_program(const std::string& path, const std::string& input,
             dup2(error_file, 2);
         else
             dup2(err[1], 2);
-        if (options.address_space_limit > 0) {
+        if (options.address_space_limit > 0 && !limit_by_runner) {
             rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
@@ -180,16 +223,10 @@ run_result run_program(const std::string& path, const std::string& input,
         if (group_procs >= 0 && write(group_procs, "0", 1) != 1) _exit(126);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
-#ifdef PROGRAM_RUNNER
-        // The program is started by its runner (wine for a Windows program).
-        char* runner_argv[] = {const_cast<char*>(PROGRAM_RUNNER), argv[0], nullptr};
-        execve(PROGRAM_RUNNER, runner_argv, envp.data());
-#else
-        if (options.program_descriptor >= 0)
+        if (options.program_descriptor >= 0 && !program_runner)
             fexecve(options.program_descriptor, argv, envp.data());
         else
-            execve(path.c_str(), argv, envp.data());
-#endif
+            execute_program(path, envp.data(), options.address_space_limit);
         _exit(127);
     }
     if (group_procs >= 0) close(group_procs);

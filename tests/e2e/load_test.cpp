@@ -240,6 +240,10 @@ TEST(ExhaustedStorage, AtEachSizingStep)
                                          ormelin_at("main", "SAISIE(B, LIGB, COLB)")}));
     EXPECT_EQ(b.exit_status, 217);
 
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu itself runs out of memory once the program's rows have used up the "
+                    "address space they share";
+#endif
     // The product: 20000 rows of no columns times no rows: C is 20000 by 20000.
     const run_result product = run_program(ormelin, "20000\n0\n0\n20000\n", limited);
     const std::string before = "nombre de colonnes de B : " + lines({"Matrice"});

@@ -246,6 +246,10 @@ TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
     GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than these groups "
                     "hold, outside the sizing rule";
 #endif
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu's own memory, counted in the group, takes more than these groups "
+                    "hold, outside the sizing rule";
+#endif
     constexpr std::uint64_t kib = 1024, mib = kib * kib;
     const ones_product small(96, 256, 1024);
     const ones_product large(5800, 256, 1024);
@@ -286,6 +290,10 @@ TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
 // by the cgroup.procs that lists them.
 TEST(MemoryGroupLimit, FoundInACgroupNamespace)
 {
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "the script that makes the namespace is the host's, which the tests' "
+                    "runner, qemu, cannot start";
+#endif
     const std::string unshare = "/usr/bin/unshare";
     const limited_group group(300u << 20);
     if (!group.usable()) GTEST_SKIP() << group.why_not();

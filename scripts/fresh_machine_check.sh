@@ -4,7 +4,7 @@
 # apt sources, which go into the root too), copies the working tree in, and
 # inside a chroot runs
 #   ./run.sh Ormelin    on the bare machine (set-up and first build),
-#   ./test.sh,
+#   ./test.sh, ./test.sh --aarch64,
 #   ./run.sh Ormelin and ./run.sh Vestaro once built (nothing on standard error),
 # each run with a short input piped in and its standard output compared with
 # the dialogue's bytes, then `CI=true bash .ci/run < /dev/null` in a clean copy.
@@ -192,6 +192,7 @@ step "copy the working tree (twice: one kept clean)" copy_tree_twice
 step "./run.sh Ormelin, first run (set-up, build)" \
     run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue" || true
 step "./test.sh" in_root bash -c 'cd /root/project && ./test.sh' || true
+step "./test.sh --aarch64" in_root bash -c 'cd /root/project && ./test.sh --aarch64' || true
 step "./run.sh Ormelin, built (nothing on stderr)" \
     run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue" quiet || true
 step "./run.sh Vestaro, built (nothing on stderr)" \

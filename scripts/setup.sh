@@ -4,11 +4,15 @@
 # locale sources the tests compile a fr_FR locale from.
 #
 #   scripts/setup.sh [--clang] [--mingw] [--windows] [--aarch64] [--package]
+#                    [--aarch64-package]
 #
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
 # --aarch64 adds the Linux aarch64 cross compiler, qemu's user-mode emulator
 # that runs its programs, and the GoogleTest sources cross-built for it.
+# --aarch64-package adds, for the arm64 Debian package's cross build, the
+# arm64 architecture to dpkg and the arm64 C and C++ libraries, against which
+# its dependencies are found.
 # --package adds what the Debian package's build and check need: dpkg-buildpackage
 # (dpkg-dev), build-essential and debhelper, which it builds with, file,
 # lintian, hardening-check (devscripts), and mount for the check's bind mount
@@ -51,6 +55,13 @@ for option in "$@"; do
         command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         ;;
+    --aarch64-package)
+        dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=1
+        for library in libc6 libstdc++6 libgcc-s1; do
+            dpkg-query -W -f '${db:Status-Abbrev}' "$library:arm64" 2>/dev/null | grep -q '^ii' ||
+                missing+=("$library:arm64")
+        done
+        ;;
     --package)
         command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
         dpkg-query -W -f '${db:Status-Abbrev}' build-essential 2>/dev/null | grep -q '^ii' ||
@@ -73,6 +84,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "missing packages: ${missing[*]} (install them with apt-get as root)"
         exit 1
     fi
+    if [ -n "${add_arm64:-}" ]; then dpkg --add-architecture arm64; fi
     # Waits for another apt-get or dpkg run to finish instead of failing.
     apt-get update -q -o DPkg::Lock::Timeout=600
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"

@@ -23,7 +23,7 @@ fail() {
     exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "run it as root (the set-up adds the arm64 architecture)"
-scripts/setup.sh --package --aarch64 --aarch64-package
+scripts/setup.sh --package --aarch64
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,12 +49,12 @@ if [ "$lint_status" -ne 0 ] || printf '%s\n' "$lint" | grep -q '^[EW]: '; then
 $lint"
 fi
 
-# The root: the packages' files and the cross C library's, where qemu finds
-# the loader, the libraries and the debug files by their absolute paths.
+# The root of the packages' files, where qemu finds the debug files by their
+# absolute paths (and, as they are not there, the loader and the libraries
+# where dpkg's arm64 ones are).
 root="$work/root"
 dpkg-deb -x "$package" "$root"
 dpkg-deb -x "$debug_package" "$root"
-cp -a /usr/aarch64-linux-gnu/lib "$root/lib"
 for program in Ormelin Vestaro; do
     installed="$root/usr/bin/$program"
     file "$installed" | grep -q 'ARM aarch64' || fail "$program is not an arm64 program"

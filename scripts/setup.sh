@@ -4,15 +4,13 @@
 # locale sources the tests compile a fr_FR locale from.
 #
 #   scripts/setup.sh [--clang] [--mingw] [--windows] [--aarch64] [--package]
-#                    [--aarch64-package]
 #
 # --clang adds clang and its sanitizer and libFuzzer run-time, which the fuzz
 # targets and the clang-built back-trace fixture need (CI passes it).
 # --aarch64 adds the Linux aarch64 cross compiler, qemu's user-mode emulator
-# that runs its programs, and the GoogleTest sources cross-built for it.
-# --aarch64-package adds, for the arm64 Debian package's cross build, the
-# arm64 architecture to dpkg and the arm64 C and C++ libraries, against which
-# its dependencies are found.
+# that runs its programs, the GoogleTest sources cross-built for it, and
+# dpkg's arm64 architecture with its C and C++ libraries, which the programs
+# run with under qemu and the arm64 package's dependencies are found among.
 # --package adds what the Debian package's build and check need: dpkg-buildpackage
 # (dpkg-dev), build-essential and debhelper, which it builds with, file,
 # lintian, hardening-check (devscripts), and mount for the check's bind mount
@@ -54,8 +52,6 @@ for option in "$@"; do
         command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
         command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-        ;;
-    --aarch64-package)
         dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=1
         for library in libc6 libstdc++6 libgcc-s1; do
             dpkg-query -W -f '${db:Status-Abbrev}' "$library:arm64" 2>/dev/null | grep -q '^ii' ||

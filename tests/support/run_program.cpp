@@ -92,7 +92,7 @@ constexpr bool program_runner = true;
 constexpr bool program_runner = false;
 #endif
 // Whether execute_program sets the address-space limit, as qemu needs.
-#ifdef QEMU_LIBRARY_ROOT
+#ifdef RUNNER_IS_QEMU
 constexpr bool limit_by_runner = true;
 #else
 constexpr bool limit_by_runner = false;
@@ -107,11 +107,6 @@ std::vector<std::string> child_environment(const char* locale, const char* local
         if (!locale_variable(*entry)) entries.emplace_back(*entry);
     entries.push_back(std::string("LC_ALL=") + (locale != nullptr ? locale : "C"));
     if (locale_path != nullptr) entries.push_back(std::string("LOCPATH=") + locale_path);
-#ifdef QEMU_LIBRARY_ROOT
-    // The emulated system's root, where qemu finds the program's loader and
-    // libraries.
-    entries.push_back("QEMU_LD_PREFIX=" QEMU_LIBRARY_ROOT);
-#endif
 #ifdef WINE_PREFIX
     // The build tree's wine prefix, and nothing of wine's own messages.
     entries.push_back("WINEPREFIX=" WINE_PREFIX);
@@ -124,7 +119,7 @@ std::vector<std::string> child_environment(const char* locale, const char* local
 void execute_program(const std::string& path, char* const* environment, long address_space_limit)
 {
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-#ifdef QEMU_LIBRARY_ROOT
+#ifdef RUNNER_IS_QEMU
     // qemu ignores an address-space limit that an emulated process sets (it
     // would hold qemu itself): the host's prlimit sets it and starts qemu,
     // with room for qemu's own mappings beside the program's.

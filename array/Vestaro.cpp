@@ -45,10 +45,7 @@ __attribute__((noinline)) void AFFICHER(const TTABLEAU& T)
 __attribute__((noinline)) double MOYENNE(const TTABLEAU& T)
 {
     double SOMME = 0.0;
-    for (std::int32_t I = 0; I < T.length(); ++I) {
-        const double AVANT = SOMME;
-        SOMME = SOMME + T[I]; check_fp_sum(SOMME, AVANT, T[I]);
-    }
+    for (std::int32_t I = 0; I < T.length(); ++I) { const double AVANT = SOMME; SOMME = SOMME + T[I]; check_fp_sum(SOMME, AVANT, T[I]); }
     const double L = static_cast<double>(T.length()); const double MOYENNE_T = SOMME / L; check_fp_quotient(MOYENNE_T, SOMME, L);
     return MOYENNE_T;
 }

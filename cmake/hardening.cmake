@@ -57,8 +57,11 @@ else()
     add_hardening_compile_flag(-fcf-protection)
     # Its aarch64 counterpart: branch target identification and signed
     # return addresses; the compiler then defines __ARM_FEATURE_BTI_DEFAULT
-    # and __ARM_FEATURE_PAC_DEFAULT for the assembly files too.
-    add_hardening_compile_flag(-mbranch-protection=standard)
+    # and __ARM_FEATURE_PAC_DEFAULT for the assembly files too. Only there:
+    # clang for x86-64 takes the option with a warning and ignores it.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|AARCH64|ARM64)$")
+        add_hardening_compile_flag(-mbranch-protection=standard)
+    endif()
     add_hardening_link_flag(LINKER:-z,relro)
     add_hardening_link_flag(LINKER:-z,now)
 endif()

@@ -57,10 +57,7 @@ __attribute__((noinline)) MATRICE PRODUIT(const MATRICE& A, const MATRICE& B, st
         for (std::int32_t J = 0; J < COLB; ++J) {
             if (RAPIDE && fast_element_stands(C[I][J])) continue;
             double S = 0.0;
-            for (std::int32_t K = 0; K < COLA; ++K) {
-                const double AVANT = S;
-                S = A[I][K] * B[K][J] + S; check_fp_product(A[I][K] * B[K][J], A[I][K], B[K][J]); check_fp_sum(S, A[I][K] * B[K][J], AVANT);
-            }
+            for (std::int32_t K = 0; K < COLA; ++K) { const double AVANT = S; S = A[I][K] * B[K][J] + S; check_fp_product(A[I][K] * B[K][J], A[I][K], B[K][J]); check_fp_sum(S, A[I][K] * B[K][J], AVANT); }
             C[I][J] = S;
         }
     }

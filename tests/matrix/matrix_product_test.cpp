@@ -28,11 +28,19 @@
 
 namespace {
 
+// A call that clang cannot see through. clang does not count a trapping
+// floating-point operation as one that may throw, even with
+// -fnon-call-exceptions: a routine of this file that only computes would be
+// taken as one that never throws, and a trap unwinding out of it would pass
+// by the handler of trap_code inlined into its caller.
+void (*volatile opaque_call)() = [] {};
+
 // The plain loop as the program runs it.
 __attribute__((noinline)) void plain_product(const real_matrix& a, const real_matrix& b,
                                              real_matrix& c, std::int32_t rows, std::int32_t inner,
                                              std::int32_t columns)
 {
+    opaque_call();
     for (std::int32_t i = 0; i < rows; ++i) {
         for (std::int32_t j = 0; j < columns; ++j) {
             double s = 0.0;
@@ -336,6 +344,7 @@ class MatrixProductTraps : public testing::TestWithParam<std::tuple<trap_case, p
 
 TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 {
+    if (!processor_delivers_fp_traps) GTEST_SKIP() << "this processor delivers no traps";
     // Not a structured binding: clang 14 cannot capture one in a lambda.
     const trap_case& c = std::get<0>(GetParam());
     const product_kernel& kernel = std::get<1>(GetParam());
@@ -352,23 +361,41 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
                   control_after = current_fp_state();
               }),
               0);
-    if (processor_delivers_fp_traps) {
-        EXPECT_FALSE(fast);
-        EXPECT_EQ(control_after, program_fp_state);
-        const std::uint16_t plain_alone =
-            trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
-        EXPECT_EQ(plain_alone, c.code);
-        // As the program runs it: the fast product, then the plain loop when it fails.
-        EXPECT_EQ(trap_code([&] {
-                      if (!multiply_matrices(a, b, product, s.rows, s.inner, s.columns))
-                          plain_product(a, b, product, s.rows, s.inner, s.columns);
-                  }),
-                  plain_alone);
-        return;
-    }
-    // Without traps the fast product runs to its end, and its faults are
-    // left in elements that are not finite; the checked loop over those, or
-    // over all of them, finds the fault that the first trap reports.
+    EXPECT_FALSE(fast);
+    EXPECT_EQ(control_after, program_fp_state);
+
+    const std::uint16_t plain_alone =
+        trap_code([&] { plain_product(a, b, product, s.rows, s.inner, s.columns); });
+    EXPECT_EQ(plain_alone, c.code);
+    // As the program runs it: the fast product, then the plain loop when it fails.
+    EXPECT_EQ(trap_code([&] {
+                  if (!multiply_matrices(a, b, product, s.rows, s.inner, s.columns))
+                      plain_product(a, b, product, s.rows, s.inner, s.columns);
+              }),
+              plain_alone);
+}
+
+// Without traps the fast product runs to its end and leaves its faults in
+// elements that are not finite; the checked loop over those, or over all of
+// them, finds the fault that the first trap reports where traps are delivered.
+TEST_P(MatrixProductTraps, WithoutTrapsTheFastProductLeavesItsFaultsToTheCheckedLoop)
+{
+    if (processor_delivers_fp_traps) GTEST_SKIP() << "this processor delivers traps";
+    const trap_case& c = std::get<0>(GetParam());
+    const product_kernel& kernel = std::get<1>(GetParam());
+    const shape& s = c.size;
+    real_matrix a = make_matrix(s.rows, s.inner, [] { return 1.0; });
+    real_matrix b = make_matrix(s.inner, s.columns, [] { return 1.0; });
+    for (const planted& p : c.values) (p.in_a ? a : b)[p.i][p.j] = p.value;
+    real_matrix product = product_matrix(s.rows, s.columns);
+
+    bool fast = false;
+    fp_state control_after{};
+    EXPECT_EQ(trap_code([&] {
+                  fast = multiply_matrices_with(kernel, a, b, product, s.rows, s.inner, s.columns);
+                  control_after = current_fp_state();
+              }),
+              0);
     EXPECT_TRUE(fast);
     EXPECT_EQ(control_after.trapped, program_trapped_conditions);
     EXPECT_FALSE(fast_product_stands(product, s.rows, s.columns));
@@ -378,6 +405,7 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
     EXPECT_EQ(
         trap_code([&] { checked_plain_product(a, b, product, s.rows, s.inner, s.columns, false); }),
         c.code);
+    // As the program runs it.
     EXPECT_EQ(trap_code([&] {
                   const bool done = multiply_matrices(a, b, product, s.rows, s.inner, s.columns);
                   if (!done || !fast_product_stands(product, s.rows, s.columns))

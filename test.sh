@@ -6,6 +6,8 @@
 # With --windows the Windows x64 build (build-windows/) is cross-built with
 # MinGW-w64 and its tests run under wine: the unit tests there, the
 # end-to-end tables from a Linux build of them (build-windows/e2e/).
+# With --aarch64 the Linux aarch64 build (build-aarch64/) is cross-built and
+# all its tests run under qemu's user-mode emulator.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = "--windows" ]; then
@@ -19,6 +21,16 @@ if [ "${1:-}" = "--windows" ]; then
     cmake --build build-windows/e2e
     ctest --test-dir build-windows --output-on-failure
     ctest --test-dir build-windows/e2e --output-on-failure -j "$(nproc)"
+    exit 0
+fi
+if [ "${1:-}" = "--aarch64" ]; then
+    scripts/setup.sh --aarch64
+    toolchain=()
+    [ -f build-aarch64/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-aarch64.cmake)
+    cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DBUILD_BENCHMARKS=OFF "${toolchain[@]}" >/dev/null
+    cmake --build build-aarch64
+    ctest --test-dir build-aarch64 --output-on-failure -j "$(nproc)"
     exit 0
 fi
 

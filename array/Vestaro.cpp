@@ -41,11 +41,13 @@ __attribute__((noinline)) void AFFICHER(const TTABLEAU& T)
 }
 
 // The sum in index order divided by the count: 0.0 / 0.0 for no elements.
+// Each operation is followed by its floating-point check point.
 __attribute__((noinline)) double MOYENNE(const TTABLEAU& T)
 {
     double SOMME = 0.0;
-    for (std::int32_t I = 0; I < T.length(); ++I) SOMME = SOMME + T[I];
-    return SOMME / static_cast<double>(T.length());
+    for (std::int32_t I = 0; I < T.length(); ++I) { const double AVANT = SOMME; SOMME = SOMME + T[I]; check_fp_sum(SOMME, AVANT, T[I]); }
+    const double L = static_cast<double>(T.length()); const double MOYENNE_T = SOMME / L; check_fp_quotient(MOYENNE_T, SOMME, L);
+    return MOYENNE_T;
 }
 
 void main()

@@ -1,7 +1,7 @@
 # The protections Debian builds every program with (dpkg-buildflags with
 # hardening=+all): stack protector, fortified C library calls, stack clash
 # protection, control-flow protection (indirect-branch tracking and the
-# shadow stack), format-string checks; read-only relocations bound at start
+# shadow stack; on aarch64 branch targets and signed return addresses), format-string checks; read-only relocations bound at start
 # (RELRO, BIND_NOW). PIE is CMake's default here. On Windows the MinGW-w64
 # equivalents: the stack protector, fortified calls, and the PE flags for
 # ASLR at any address and a non-executable stack and heap, which the linker
@@ -56,6 +56,13 @@ else()
     # With it the compiler defines __CET__ for the assembly files too, which
     # then carry the same marks.
     add_hardening_compile_flag(-fcf-protection)
+    # Its aarch64 counterpart: branch target identification and signed
+    # return addresses; the compiler then defines __ARM_FEATURE_BTI_DEFAULT
+    # and __ARM_FEATURE_PAC_DEFAULT for the assembly files too. Only there:
+    # clang for x86-64 takes the option with a warning and ignores it.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|AARCH64|ARM64)$")
+        add_hardening_compile_flag(-mbranch-protection=standard)
+    endif()
     add_hardening_link_flag(LINKER:-z,relro)
     add_hardening_link_flag(LINKER:-z,now)
 endif()

@@ -38,19 +38,26 @@ __attribute__((noinline)) void SAISIE(MATRICE& M, std::int32_t L, std::int32_t C
 
 // The product of A (LIGA by COLA) and B (COLA rows by COLB): each element sums
 // its products from K = 0 upwards, starting at +0.0. The run-time layer's fast
-// product gives the same bits; when it stops at a trapped floating-point
+// product gives the same bits. When it stops at a trapped floating-point
 // condition, or has no working storage, the plain loop below runs, and its
-// first trap, at its place in this loop, is the one reported.
+// first trap, at its place in this loop, is the one reported. Where the
+// processor delivers no traps, the fast product runs to its end, and the
+// plain loop computes again only its elements that are not finite, the
+// product and the sum of each step checked in turn, on the statement's line:
+// a fault leaves its element infinite or NaN, so the first of them in this
+// order is the fault that a trap would report.
 __attribute__((noinline)) MATRICE PRODUIT(const MATRICE& A, const MATRICE& B, std::int32_t LIGA, std::int32_t COLA, std::int32_t LIGB, std::int32_t COLB)
 {
     (void)LIGB;
     MATRICE C;
     set_length(C, LIGA, COLB);
-    if (multiply_matrices(A, B, C, LIGA, COLA, COLB)) return C;
+    const bool RAPIDE = multiply_matrices(A, B, C, LIGA, COLA, COLB);
+    if (RAPIDE && fast_product_stands(C, LIGA, COLB)) return C;
     for (std::int32_t I = 0; I < LIGA; ++I) {
         for (std::int32_t J = 0; J < COLB; ++J) {
+            if (RAPIDE && fast_element_stands(C[I][J])) continue;
             double S = 0.0;
-            for (std::int32_t K = 0; K < COLA; ++K) S = A[I][K] * B[K][J] + S;
+            for (std::int32_t K = 0; K < COLA; ++K) { const double AVANT = S; S = A[I][K] * B[K][J] + S; check_fp_product(A[I][K] * B[K][J], A[I][K], B[K][J]); check_fp_sum(S, A[I][K] * B[K][J], AVANT); }
             C[I][J] = S;
         }
     }

@@ -233,7 +233,10 @@ bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
     double* packed_b = packed_a + a_bytes / sizeof(double);
 
     const saved_fp_control caller_control = mask_fp_traps();
-    const fp_conditions traps = trapped_conditions(caller_control);
+    // Where no trap is delivered the product runs to its end: the caller
+    // finds the faults in its elements (fast_product_stands).
+    const fp_conditions traps =
+        processor_delivers_fp_traps ? trapped_conditions(caller_control) : 0;
 
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 

@@ -8,7 +8,7 @@
 #   ./run.sh Ormelin    as that user once the programs' build tools alone are
 #                       installed (no GoogleTest, no Google Benchmark),
 #   ./run.sh Ormelin    as root (set-up and first build),
-#   ./test.sh,
+#   ./test.sh, ./test.sh --aarch64,
 #   ./run.sh Ormelin and ./run.sh Vestaro once built (nothing on standard error),
 # each run with a short input piped in and its standard output compared with
 # the dialogue's bytes, then `CI=true bash .ci/run < /dev/null` in a clean copy,
@@ -249,6 +249,7 @@ step "./run.sh Ormelin as a user, the programs' tools alone" user_run_dialogue |
 step "./run.sh Ormelin, first run (set-up, build)" \
     run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue" || true
 step "./test.sh" in_root bash -c 'cd /root/project && ./test.sh' || true
+step "./test.sh --aarch64" in_root bash -c 'cd /root/project && ./test.sh --aarch64' || true
 step "./run.sh Ormelin, built (nothing on stderr)" \
     run_dialogue Ormelin "$ormelin_input" "$ormelin_dialogue" quiet || true
 step "./run.sh Vestaro, built (nothing on stderr)" \

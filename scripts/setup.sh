@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for a command, and nothing more:
 #
-#   scripts/setup.sh [--programs] [--clang] [--mingw] [--windows] [--bench] [--package]
+#   scripts/setup.sh [--programs] [--clang] [--mingw] [--windows] [--aarch64] [--bench] [--package]
 #
 # By itself: what ./test.sh needs, the compiler, CMake, Ninja, GoogleTest,
 # binutils and the locale sources the tests compile a fr_FR locale from.
@@ -11,6 +11,10 @@
 # targets and the clang-built back-trace fixture need (CI passes it).
 # --mingw adds the MinGW-w64 cross tools of the PE reader's tests, --windows
 # what the Windows build and its tests under wine need.
+# --aarch64 adds the Linux aarch64 cross compiler, qemu's user-mode emulator
+# that runs its programs, the GoogleTest sources cross-built for it, and
+# dpkg's arm64 architecture with its C and C++ libraries, which the programs
+# run with under qemu and the arm64 package's dependencies are found among.
 # --bench adds Google Benchmark and OpenBLAS (the product's rival).
 # --package adds what the Debian package's build and check need: dpkg-buildpackage
 # (dpkg-dev), build-essential and debhelper, which it builds with, file,
@@ -63,6 +67,16 @@ for option in "$@"; do
         dpkg-query -W -f '${db:Status-Abbrev}' libopenblas-dev 2>/dev/null | grep -q '^ii' ||
             missing+=(libopenblas-dev)
         ;;
+    --aarch64)
+        command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+        command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+        dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=1
+        for library in libc6 libstdc++6 libgcc-s1; do
+            dpkg-query -W -f '${db:Status-Abbrev}' "$library:arm64" 2>/dev/null | grep -q '^ii' ||
+                missing+=("$library:arm64")
+        done
+        ;;
     --package)
         command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
         dpkg-query -W -f '${db:Status-Abbrev}' build-essential 2>/dev/null | grep -q '^ii' ||
@@ -90,6 +104,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "missing packages: ${missing[*]} (install them with apt-get as root)"
         exit 1
     fi
+    if [ -n "${add_arm64:-}" ]; then dpkg --add-architecture arm64; fi
     # Waits for another apt-get or dpkg run to finish instead of failing.
     apt-get update -q -o DPkg::Lock::Timeout=600
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \

@@ -40,7 +40,8 @@ bool capture_step(std::uintptr_t address, std::uintptr_t frame_address, void* ar
         // is F + 16 or higher (the address check alone could match a frame
         // further in when a routine calls itself).
         const auto outward_of = reinterpret_cast<std::uintptr_t>(walk.frame) + 16;
-        walk.recording = address == walk.frame->return_address && frame_address >= outward_of;
+        walk.recording = address == strip_return_address(walk.frame->return_address) &&
+                         frame_address >= outward_of;
         if (!walk.recording) return true;
     }
     walk.callers[walk.count++] = address;
@@ -61,8 +62,9 @@ int walk_callers(const stack_frame* frame, std::span<std::uintptr_t> callers)
     int count = 0;
     if (frame == nullptr || !inside_stack(frame)) return 0;
     while (static_cast<std::size_t>(count) < callers.size()) {
-        if (frame->return_address == 0) break;
-        callers[count++] = frame->return_address;
+        const std::uintptr_t return_address = strip_return_address(frame->return_address);
+        if (return_address == 0) break;
+        callers[count++] = return_address;
         const auto* next = reinterpret_cast<const stack_frame*>(
             calling_frame(reinterpret_cast<std::uintptr_t>(frame)));
         if (next == nullptr || next <= frame || !inside_stack(next)) break;

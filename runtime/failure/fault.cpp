@@ -2,6 +2,7 @@
 
 #include "callers/caller_walk.h"
 #include "failure/failure_state.h"
+#include "failure/fp_checks.h"
 #include "platform/fp_control.h"
 #include "platform/trap_handler.h"
 
@@ -46,6 +47,16 @@ std::uint16_t integer_fault_code(trap_kind kind)
 }
 
 } // namespace
+
+// A check point's fault takes the path of a trap, at the check's return
+// address: the same record, report and callers.
+__attribute__((noinline)) void stop_with_fp_fault(fp_conditions fault, int /* site */)
+{
+    trap_state state;
+    state.address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    state.conditions = fault;
+    on_floating_point_trap(state);
+}
 
 void install_fault_handler()
 {

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// strip_return_address(saved): a return address as saved in a frame, as the
+// plain code address (the processor's own file: on aarch64 without its
+// pointer authentication code).
+#include "return_address.h"
+
 // A routine's frame is the address 16 bytes below its canonical frame
 // address: the slot where its prologue saved the caller's frame pointer,
 // with its return address above it (where the frame pointer points on

@@ -2,12 +2,13 @@
 // includes of it beside its configuration (the exception layer's
 // initialisation): the start (program::main, initialise_modules), the console
 // statements (the channels, writing, reading numbers) with check_io_result
-// after each, the text forms of reals, the sizing of dynamic arrays, and
-// exit_program at the end.
+// after each, the floating-point check points, the text forms of reals, the
+// sizing of dynamic arrays, and exit_program at the end.
 #pragma once
 
 #include "console/text_channel.h"
 #include "console/text_input.h"
+#include "failure/fp_checks.h"
 #include "failure/program_stops.h"
 #include "real_text/real_text.h"
 #include "start/start_up.h"

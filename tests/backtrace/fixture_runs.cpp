@@ -26,9 +26,17 @@ fixture_run run_fixture(const std::string& name)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     std::string argument = "sites";
+#ifdef FIXTURE_RUNNER
+    // A cross build's fixture is started by its emulator.
+    std::string runner = FIXTURE_RUNNER;
+    char* arguments[] = {runner.data(), const_cast<char*>(path.c_str()), argument.data(), nullptr};
+    const char* program = runner.c_str();
+#else
     char* arguments[] = {const_cast<char*>(path.c_str()), argument.data(), nullptr};
+    const char* program = path.c_str();
+#endif
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string output;

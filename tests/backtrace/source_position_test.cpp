@@ -67,9 +67,10 @@ bool inside(std::string_view text, const std::vector<std::uint8_t>& file)
 
 TEST(DamagedFile, CutSectionsLeaveWhatTheOthersGive)
 {
-    // GCC splits DIVISER's call of ABANDONNER off into a cold part; clang
-    // splits no routine without a profile.
-#if defined(__clang__)
+    // GCC for x86-64 splits DIVISER's call of ABANDONNER off into a cold
+    // part; GCC for aarch64 keeps it whole, and clang splits no routine
+    // without a profile.
+#if defined(__clang__) || defined(__aarch64__)
     const std::string two_part_routine;
 #else
     const std::string two_part_routine = "DIVISER";

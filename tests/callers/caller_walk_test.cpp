@@ -8,6 +8,7 @@
 
 #include "callers/caller_walk.h"
 #include "frame_chain.h"
+#include "platform/frame_chain.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ std::uintptr_t chain_callers[capture_limit];
 int chain_count = 0;
 std::uintptr_t chain_walked[capture_limit];
 int chain_walked_count = 0;
-std::uintptr_t chain_returns[3]; // the frame chain's, read while the frames live
+// The frame chain's return addresses (without their authentication code),
+// read while the frames live.
+std::uintptr_t chain_returns[3];
 
 __attribute__((noinline)) void innermost()
 {
@@ -25,7 +28,7 @@ __attribute__((noinline)) void innermost()
     chain_count = capture_callers(frame, chain_callers);
     chain_walked_count = walk_callers(frame, chain_walked);
     for (std::uintptr_t& address : chain_returns) {
-        address = frame->return_address;
+        address = strip_return_address(frame->return_address);
         frame = frame->link;
     }
 }

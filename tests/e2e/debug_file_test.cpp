@@ -268,7 +268,7 @@ TEST_F(InstalledPrograms, ReportsReadTheDebugFileOnASmallStack)
     const run_result vestaro = run_program((folder / "Vestaro").string(), "0\n", small_stack);
     EXPECT_EQ(mask_addresses(vestaro.output),
               "Taille du tableau = Moyenne = " +
-                  lines({"Runtime error 207 at $ADDRESS", vestaro_at("MOYENNE", "return SOMME /"),
+                  lines({"Runtime error 207 at $ADDRESS", vestaro_at("MOYENNE", "= SOMME / L;"),
                          vestaro_at("main", "MOYENNE(T)")}) +
                   plain_lines(start_up_and_platform_callers) + lines({""}));
     EXPECT_EQ(vestaro.exit_status, 207);

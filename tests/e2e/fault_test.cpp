@@ -165,14 +165,17 @@ const fault_case fault_cases[] = {
     {"ormelin_exhausted_storage_for_the_second_matrix", ormelin, "1\n1\n1\n1\n100000000\n",
      address_space_of(512L << 20), prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b,
      std::nullopt, 217},
+#ifndef UNDER_QEMU
     // Ten million rows of one element use up a 200 MiB address space row by
     // row: the report, which can then map nothing, still names the routines
-    // (after the allocator and the row's sizing, both plain).
+    // (after the allocator and the row's sizing, both plain). Not under
+    // qemu, which shares the address space and itself runs out of memory.
     {"ormelin_report_after_the_address_space_is_used_up_names_the_routines", ormelin,
      "10000000\n1\n", address_space_of(200L << 20), prompts_a,
      exception_report(out_of_memory,
                       {plain_line, plain_line, ormelin_sizing, ormelin_calling_saisie_a}),
      217},
+#endif
     // The allocator's address, then main's call of the size-setting routine.
     {"vestaro_exhausted_storage_is_203", vestaro, "2147483647\n", address_space_of(512L << 20),
      size_prompt, run_time_error_report(203, {plain_line, vestaro_sizing}), 203},

@@ -133,7 +133,13 @@ TEST(SignalFromAnotherProcess, FloatingPointSignalHasItsDefaultAction)
         options.at_first_output = [](int process) { kill(process, SIGFPE); };
         const run_result r = run_program(program, "", options);
         EXPECT_EQ(r.signal, SIGFPE) << program;
+#ifdef UNDER_QEMU
+        // The program writes nothing; qemu, dying of the signal with it, says so.
+        EXPECT_EQ(r.error,
+                  "qemu: uncaught target signal 8 (Floating point exception) - core dumped\n");
+#else
         EXPECT_EQ(r.error, "");
+#endif
     }
 }
 
@@ -146,7 +152,13 @@ TEST(DeletedOrReplacedProgram, ReportStillNamesTheRoutines)
 {
     namespace fs = std::filesystem;
     enum class change { deleted, replaced, deleted_at_first_prompt };
-    for (const change how : {change::deleted, change::replaced, change::deleted_at_first_prompt}) {
+#ifdef UNDER_QEMU
+    // qemu opens the program by its path: it cannot be run from a descriptor.
+    const change changes[] = {change::deleted_at_first_prompt};
+#else
+    const change changes[] = {change::deleted, change::replaced, change::deleted_at_first_prompt};
+#endif
+    for (const change how : changes) {
         char folder_template[] = "/tmp/moved_program_XXXXXX";
         const fs::path folder = mkdtemp(folder_template);
         const fs::path program = folder / "Ormelin";
@@ -228,6 +240,10 @@ TEST(ExhaustedStorage, AtEachSizingStep)
                                          ormelin_at("main", "SAISIE(B, LIGB, COLB)")}));
     EXPECT_EQ(b.exit_status, 217);
 
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu itself runs out of memory once the program's rows have used up the "
+                    "address space they share";
+#endif
     // The product: 20000 rows of no columns times no rows: C is 20000 by 20000.
     const run_result product = run_program(ormelin, "20000\n0\n0\n20000\n", limited);
     const std::string before = "nombre de colonnes de B : " + lines({"Matrice"});
@@ -278,10 +294,17 @@ TEST(RowsWithoutColumns, KeepAConstantPeakResidentSize)
     EXPECT_LT(r.peak_resident_kib, 64 * 1024);
 
     // 16 GB of table: the same run, or 203 on a machine that holds less.
+    // Under qemu the emulator's own account of the mapped pages grows with
+    // them (about 100 MiB for these), beside the program's.
+#ifdef UNDER_QEMU
+    constexpr long emulator_page_tables_kib = 128 * 1024;
+#else
+    constexpr long emulator_page_tables_kib = 0;
+#endif
     const run_result more = run_program(ormelin, "1000000000\n0\n", cut);
     EXPECT_EQ(more.output.substr(0, 50), "nombre de lignes de A : nombre de colonnes de A : ");
     EXPECT_EQ(more.exit_status, 217);
-    EXPECT_LT(more.peak_resident_kib, 64 * 1024);
+    EXPECT_LT(more.peak_resident_kib, 64 * 1024 + emulator_page_tables_kib);
 }
 
 // Large runs from a pipe give what the same runs give from a file: two

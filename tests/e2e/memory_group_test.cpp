@@ -261,6 +261,10 @@ TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
     GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than these groups "
                     "hold, outside the sizing rule";
 #endif
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu's own memory, counted in the group, takes more than these groups "
+                    "hold, outside the sizing rule";
+#endif
     constexpr std::uint64_t kib = 1024, mib = kib * kib;
     const ones_product small(96, 256, 1024);
     const ones_product large(5800, 256, 1024);

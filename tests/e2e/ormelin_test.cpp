@@ -164,6 +164,17 @@ const dialogue_case product_cases[] = {
      prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
          lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
      product_fault("EOverflow: Floating point overflow"), 217},
+    // -inf + 1e200 * 1e200: the product overflows before the sum is invalid.
+    {"overflow_before_invalid_in_one_step", "1\n2\n-inf\n1e200\n2\n1\n1\n1e200\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
+     product_fault("EOverflow: Floating point overflow"), 217},
+    // Two faulty elements: the first in row order decides (the invalid
+    // operation at K = 1), not the one whose fault comes at a lower K.
+    {"first_faulty_element_decides", "1\n2\n1e200\ninf\n2\n2\n1\n1e200\n0\n1\n\n",
+     prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
+         lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
+     product_fault("EInvalidOp: Invalid floating point operation"), 217},
     {"no_inner_dimension", "2\n0\n0\n2\n\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
          lines({"Matrice", "Matrice", " 0    0   ", " 0    0   "}),

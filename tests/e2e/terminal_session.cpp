@@ -19,12 +19,11 @@ terminal_session::terminal_session(const std::string& path)
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     child_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (child_ < 0) throw std::runtime_error("forkpty failed");
     if (child_ == 0) {
         signal(SIGINT, SIG_DFL);
-        execve(path.c_str(), argv, envp.data());
+        execute_program(path, envp.data());
         _exit(127);
     }
 }

@@ -30,7 +30,7 @@ const std::string in_main_sizing = vestaro_at("main", "set_length(T, N)");
 const std::string in_saisie_reading = vestaro_at("SAISIE", "T[I] = read_real");
 const std::string main_calling_saisie = vestaro_at("main", "SAISIE(T);");
 const std::string in_moyenne_summing = vestaro_at("MOYENNE", "SOMME = SOMME + T[I]");
-const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "return SOMME /");
+const std::string in_moyenne_dividing = vestaro_at("MOYENNE", "= SOMME / L;");
 const std::string main_calling_moyenne = vestaro_at("main", "MOYENNE(T)");
 
 // The report of a floating-point trap in MOYENNE, on standard output.

@@ -29,7 +29,7 @@ set(standard_headers
     cstring ctime cwchar exception functional initializer_list iterator limits memory
     new numeric optional ranges ratio span string string_view system_error tuple
     type_traits typeinfo utility variant vector)
-set(compiler_headers emmintrin.h immintrin.h)
+set(compiler_headers emmintrin.h immintrin.h arm_neon.h)
 
 # The rooms of runtime/ from the top down (docs/architecture.md).
 set(room_order exceptions start storage failure callers backtrace console real_text numbers base

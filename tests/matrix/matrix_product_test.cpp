@@ -19,6 +19,7 @@
 
 #include "failure/failure_state.h"
 #include "failure/fault.h"
+#include "failure/fp_checks.h"
 #include "matrix_product.h"
 #include "platform/fp_control.h"
 #include "product_kernels.h"
@@ -27,10 +28,18 @@
 
 namespace {
 
+// A call that clang cannot see through. clang does not count a trapping
+// floating-point operation as one that may throw, even with
+// -fnon-call-exceptions: a routine of this file that only computes would be
+// taken as one that never throws, and a trap unwinding out of it would pass
+// by the handler of trap_code inlined into its caller.
+void (*volatile opaque_call)() = [] {};
+
 // The plain loop as the program runs it.
 void plain_loop(const real_matrix& a, const real_matrix& b, real_matrix& c, std::int32_t rows,
                 std::int32_t inner, std::int32_t columns)
 {
+    opaque_call();
     for (std::int32_t i = 0; i < rows; ++i) {
         for (std::int32_t j = 0; j < columns; ++j) {
             double s = 0.0;
@@ -44,6 +53,32 @@ void plain_loop(const real_matrix& a, const real_matrix& b, real_matrix& c, std:
 // its call, which a trap leaves by an exception.
 void (*volatile plain_product)(const real_matrix&, const real_matrix&, real_matrix&, std::int32_t,
                                std::int32_t, std::int32_t) = plain_loop;
+
+// The plain loop as the program runs it where the processor delivers no
+// traps: after the fast product (`fast`), only the elements it left not
+// finite, each product and each sum checked in turn; without it, all.
+__attribute__((noinline)) void checked_plain_product(const real_matrix& a, const real_matrix& b,
+                                                     real_matrix& c, std::int32_t rows,
+                                                     std::int32_t inner, std::int32_t columns,
+                                                     bool fast)
+{
+    for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t j = 0; j < columns; ++j) {
+            if (fast && fast_element_stands(c[i][j])) continue;
+            double s = 0.0;
+            for (std::int32_t k = 0; k < inner; ++k) {
+                const double p = a[i][k] * b[k][j];
+                if (const fp_conditions fault = fp_fault_of_sum_or_product(p, a[i][k], b[k][j]))
+                    stop_with_fp_fault(fault, 0);
+                const double sum = p + s;
+                if (const fp_conditions fault = fp_fault_of_sum_or_product(sum, p, s))
+                    stop_with_fp_fault(fault, 0);
+                s = sum;
+            }
+            c[i][j] = s;
+        }
+    }
+}
 
 // A matrix sized as the program sizes it, each element from `next`.
 template <class Next> real_matrix make_matrix(std::int32_t rows, std::int32_t columns, Next next)
@@ -313,6 +348,7 @@ class MatrixProductTraps : public testing::TestWithParam<std::tuple<trap_case, p
 
 TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
 {
+    if (!processor_delivers_fp_traps) GTEST_SKIP() << "this processor delivers no traps";
     // Not a structured binding: clang 14 cannot capture one in a lambda.
     const trap_case& c = std::get<0>(GetParam());
     const product_kernel& kernel = std::get<1>(GetParam());
@@ -341,6 +377,45 @@ TEST_P(MatrixProductTraps, FastProductFailsAndThePlainLoopGivesTheFirstTrap)
                       plain_product(a, b, product, s.rows, s.inner, s.columns);
               }),
               plain_alone);
+}
+
+// Without traps the fast product runs to its end and leaves its faults in
+// elements that are not finite; the checked loop over those, or over all of
+// them, finds the fault that the first trap reports where traps are delivered.
+TEST_P(MatrixProductTraps, WithoutTrapsTheFastProductLeavesItsFaultsToTheCheckedLoop)
+{
+    if (processor_delivers_fp_traps) GTEST_SKIP() << "this processor delivers traps";
+    const trap_case& c = std::get<0>(GetParam());
+    const product_kernel& kernel = std::get<1>(GetParam());
+    const shape& s = c.size;
+    real_matrix a = make_matrix(s.rows, s.inner, [] { return 1.0; });
+    real_matrix b = make_matrix(s.inner, s.columns, [] { return 1.0; });
+    for (const planted& p : c.values) (p.in_a ? a : b)[p.i][p.j] = p.value;
+    real_matrix product = product_matrix(s.rows, s.columns);
+
+    bool fast = false;
+    fp_state control_after{};
+    EXPECT_EQ(trap_code([&] {
+                  fast = multiply_matrices_with(kernel, a, b, product, s.rows, s.inner, s.columns);
+                  control_after = current_fp_state();
+              }),
+              0);
+    EXPECT_TRUE(fast);
+    EXPECT_EQ(control_after.trapped, program_trapped_conditions);
+    EXPECT_FALSE(fast_product_stands(product, s.rows, s.columns));
+    EXPECT_EQ(
+        trap_code([&] { checked_plain_product(a, b, product, s.rows, s.inner, s.columns, true); }),
+        c.code);
+    EXPECT_EQ(
+        trap_code([&] { checked_plain_product(a, b, product, s.rows, s.inner, s.columns, false); }),
+        c.code);
+    // As the program runs it.
+    EXPECT_EQ(trap_code([&] {
+                  const bool done = multiply_matrices(a, b, product, s.rows, s.inner, s.columns);
+                  if (!done || !fast_product_stands(product, s.rows, s.columns))
+                      checked_plain_product(a, b, product, s.rows, s.inner, s.columns, done);
+              }),
+              c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MatrixProductTraps,
@@ -427,6 +502,9 @@ TEST_P(MatrixProduct, FailsWithoutWorkingStorage)
     const real_matrix a = make_matrix(144, 256, [] { return 1.0; });
     const real_matrix b = make_matrix(256, 4096, [] { return 1.0; });
     real_matrix c = product_matrix(144, 4096);
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu ignores the address-space limit that an emulated process sets";
+#endif
     EXPECT_EXIT(multiply_without_storage(GetParam(), a, b, c, 144, 256, 4096),
                 testing::ExitedWithCode(0), "");
 }

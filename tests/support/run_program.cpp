@@ -100,6 +100,18 @@ std::string file_contents(int fd)
     return contents;
 }
 
+#ifdef PROGRAM_RUNNER
+constexpr bool program_runner = true;
+#else
+constexpr bool program_runner = false;
+#endif
+// Whether execute_program sets the address-space limit, as qemu needs.
+#ifdef RUNNER_IS_QEMU
+constexpr bool limit_by_runner = true;
+#else
+constexpr bool limit_by_runner = false;
+#endif
+
 } // namespace
 
 std::vector<std::string> child_environment(const char* locale, const char* locale_path)
@@ -116,6 +128,45 @@ std::vector<std::string> child_environment(const char* locale, const char* local
     entries.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
 #endif
     return entries;
+}
+
+void execute_program(const std::string& path, char* const* environment, long address_space_limit,
+                     const std::vector<std::string>& arguments)
+{
+    // The program's path and arguments, after its runner when it has one (and
+    // before that, under qemu, the host's prlimit).
+    std::vector<char*> argv;
+#ifdef RUNNER_IS_QEMU
+    // qemu ignores an address-space limit that an emulated process sets (it
+    // would hold qemu itself): the host's prlimit sets it and starts qemu,
+    // with room for qemu's own mappings beside the program's.
+    constexpr long qemu_own_address_space = 256L << 20;
+    std::string limit = "--as=" + std::to_string(address_space_limit + qemu_own_address_space);
+    if (address_space_limit > 0) {
+        argv.push_back(const_cast<char*>("prlimit"));
+        argv.push_back(limit.data());
+    }
+#else
+    (void)address_space_limit;
+#endif
+#ifdef PROGRAM_RUNNER
+    argv.push_back(const_cast<char*>(PROGRAM_RUNNER));
+#endif
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+#ifdef RUNNER_IS_QEMU
+    if (address_space_limit > 0) {
+        execve("/usr/bin/prlimit", argv.data(), environment);
+        return;
+    }
+#endif
+#ifdef PROGRAM_RUNNER
+    execve(PROGRAM_RUNNER, argv.data(), environment);
+#else
+    execve(path.c_str(), argv.data(), environment);
+#endif
 }
 
 run_result run_program(const std::string& path, const std::string& input,
@@ -157,11 +208,8 @@ run_result run_program(const std::string& path, const std::string& input,
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    // The program's path and arguments, after its runner when it has one.
+    // The program's path and arguments, for a program run from its open file.
     std::vector<char*> argv;
-#ifdef PROGRAM_RUNNER
-    argv.push_back(const_cast<char*>(PROGRAM_RUNNER));
-#endif
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& argument : options.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -192,7 +240,7 @@ run_result run_program(const std::string& path, const std::string& input,
             dup2(error_file, 2);
         else
             dup2(err[1], 2);
-        if (options.address_space_limit > 0) {
+        if (options.address_space_limit > 0 && !limit_by_runner) {
             rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
@@ -212,15 +260,10 @@ run_result run_program(const std::string& path, const std::string& input,
         }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
-#ifdef PROGRAM_RUNNER
-        // The program is started by its runner (wine for a Windows program).
-        execve(PROGRAM_RUNNER, argv.data(), envp.data());
-#else
-        if (options.program_descriptor >= 0)
+        if (options.program_descriptor >= 0 && !program_runner)
             fexecve(options.program_descriptor, argv.data(), envp.data());
         else
-            execve(path.c_str(), argv.data(), envp.data());
-#endif
+            execute_program(path, envp.data(), options.address_space_limit, options.arguments);
         _exit(127);
     }
     if (group_procs >= 0) close(group_procs);

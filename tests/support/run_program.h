@@ -34,8 +34,10 @@ struct run_options {
     // Called with the child's process id when its first output has arrived;
     // with input_kind::pipe the input is written only after it returns.
     std::function<void(int process)> at_first_output;
-    int program_descriptor = -1; // when set: the program file open on it is run (fexecve)
-    bool non_blocking = false;   // the child's standard input and output in non-blocking mode
+    // When set: the program file open on it is run (fexecve); not with a
+    // runner, which opens the program by its path.
+    int program_descriptor = -1;
+    bool non_blocking = false; // the child's standard input and output in non-blocking mode
     const char* memory_group = nullptr; // a control group's folder that the child joins first
     std::vector<std::string> arguments; // the program's arguments, after its path
     int output_pipe_size = 0; // with a pipe for standard output: its buffer's size (F_SETPIPE_SZ)
@@ -70,6 +72,14 @@ struct run_result {
 // by the build tree's.
 std::vector<std::string> child_environment(const char* locale = nullptr,
                                            const char* locale_path = nullptr);
+
+// Replaces the calling process by the program at `path`, given `arguments`, with `environment`,
+// through the build's runner when it has one (wine for a Windows program,
+// qemu for another processor's), with its address space limited to
+// `address_space_limit` bytes when the runner sets the limit (qemu; 0 for
+// none); returns only when that fails.
+void execute_program(const std::string& path, char* const* environment,
+                     long address_space_limit = 0, const std::vector<std::string>& arguments = {});
 
 run_result run_program(const std::string& path, const std::string& input,
                        const run_options& options = {});

@@ -105,8 +105,12 @@ template <class T> class dynamic_array {
   private:
     // A matrix's rows that were sized, from the last: the others hold no
     // storage, and reading them would cost the system a page of the table
-    // each.
-    void destroy_elements()
+    // each. Out of line: inlined into the cleanup of a routine that holds a
+    // matrix, clang lays that routine's code out so that its exception table
+    // no longer covers the instructions between its calls, where the plain
+    // product's trap arises (clang has no non-call exceptions), and the trap
+    // would end the process unreported.
+    [[gnu::noinline]] void destroy_elements()
     {
         static_assert(holds_rows);
         for (std::int32_t i = rows_.sized; i > 0; --i) elements_[i - 1].~T();

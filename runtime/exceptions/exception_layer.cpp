@@ -67,10 +67,12 @@ void report_exception(const propagation_record& record)
     write_text(stream, 0, object->message());
     end_write_line(stream);
     if (io_result != 0) return;
-    // A trap's report address is the faulting instruction's; a raise's, the
-    // return address after the call that detected the error.
-    const address_kind kind =
-        record.fault_code != 0 ? address_kind::fault_address : address_kind::return_address;
+    // A trap's report address is the faulting instruction's; a raise's, or
+    // a check point's, the return address after the call that detected the
+    // error.
+    const address_kind kind = record.fault_code != 0 && !record.fault.at_return_address
+                                  ? address_kind::fault_address
+                                  : address_kind::return_address;
     write_line(stream, format_backtrace_line(record.address, kind).view());
     for (int i = 0; i < record.caller_count && io_result == 0; ++i)
         write_line(stream,

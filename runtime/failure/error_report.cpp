@@ -48,7 +48,11 @@ void write_run_time_error_report(TextChannel& stream)
 
 void write_fault_report(TextChannel& stream, const propagation_record& record)
 {
-    write_report_head(stream, record.fault_code, record.address, address_kind::fault_address);
+    // A trap's report address is the faulting instruction's; a check
+    // point's, the return from its call.
+    write_report_head(stream, record.fault_code, record.address,
+                      record.fault.at_return_address ? address_kind::return_address
+                                                     : address_kind::fault_address);
     write_backtrace_lines(stream, std::span(record.callers, record.caller_count));
     end_write_line(stream);
 }

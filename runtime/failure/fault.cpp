@@ -54,6 +54,7 @@ __attribute__((noinline)) void stop_with_fp_fault(fp_conditions fault, int /* si
 {
     trap_state state;
     state.address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    state.at_return_address = true;
     state.conditions = fault;
     on_floating_point_trap(state);
 }

@@ -153,7 +153,10 @@ TEST(DeletedOrReplacedProgram, ReportStillNamesTheRoutines)
     namespace fs = std::filesystem;
     enum class change { deleted, replaced, deleted_at_first_prompt };
 #ifdef UNDER_QEMU
-    // qemu opens the program by its path: it cannot be run from a descriptor.
+    // qemu opens the program by its path, so it cannot be run from a
+    // descriptor, and its /proc/self/exe is that path, which no longer opens
+    // once the program is deleted: the reports read it at the first line.
+    GTEST_SKIP() << "qemu runs a program by its path and shows it as its /proc/self/exe";
     const change changes[] = {change::deleted_at_first_prompt};
 #else
     const change changes[] = {change::deleted, change::replaced, change::deleted_at_first_prompt};

@@ -515,6 +515,10 @@ TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
     GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
                     "holds, outside the sizing rule";
 #endif
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu's own memory, counted in the group, moves the edge outside the "
+                    "sizing rule";
+#endif
     run_options full_pipe;
     full_pipe.output = output_kind::full_pipe;
     full_pipe.output_pipe_size = 1 << 20;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -139,6 +140,15 @@ TEST(Sizing, ReleaseReadsOnlyTheRowsThatWereSized)
     const long before = minor_faults();
     matrix.release();
     EXPECT_LT(minor_faults() - before, 100);
+
+    // Every sized row's own storage is given back: the heap holds as much in
+    // use as before (after a first sizing, which may leave what it keeps).
+    set_length(matrix, 1000, 1);
+    matrix.release();
+    const std::size_t in_use = mallinfo2().uordblks;
+    set_length(matrix, 1000, 1);
+    matrix.release();
+    EXPECT_EQ(mallinfo2().uordblks, in_use);
 
     set_length(matrix, 3, 5);
     EXPECT_EQ(matrix.rows_sized(), 3);

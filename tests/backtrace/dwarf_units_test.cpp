@@ -58,6 +58,26 @@ TEST(UnitEntries, SubprogramHoldingTheAddressInEveryForm)
     }
 }
 
+// A table of lookups: an address, its kind, and the units that hold it.
+struct unit_lookup {
+    std::uint64_t address;
+    address_kind kind;
+    std::vector<std::uint64_t> units;
+};
+
+// Runs each lookup through `find(address, kind, units, capacity)`.
+template <class Find> void expect_units(const std::vector<unit_lookup>& cases, Find find)
+{
+    for (const unit_lookup& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.address
+                     << (c.kind == address_kind::fault_address ? " fault" : " return"));
+        std::uint64_t units[4] = {};
+        const int count = find(c.address, c.kind, units, 4);
+        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
+    }
+}
+
 // .debug_aranges: a return address after a range's start up to its end, a
 // fault's from its start to before its end; every unit holding the address
 // is given, in the section's order, up to the capacity.
@@ -76,36 +96,28 @@ TEST(UnitRanges, ArangesGiveTheUnitsHoldingTheAddress)
         set(0x10, {0x1000, 0x2000}).append(set(0x20, {0x1008})).bytes;
     constexpr address_kind back = address_kind::return_address;
     constexpr address_kind fault = address_kind::fault_address;
-    struct lookup {
-        std::uint64_t address;
-        address_kind kind;
-        std::vector<std::uint64_t> units;
-    };
-    const lookup cases[] = {
-        {0x1000, back, {}},
-        {0x1001, back, {0x10}},
-        {0x1008, back, {0x10}},
-        {0x1009, back, {0x10, 0x20}},
-        {0x1010, back, {0x10, 0x20}},
-        {0x1011, back, {0x20}},
-        {0x2010, back, {0x10}},
-        {0x2011, back, {}},
-        {0x0fff, fault, {}},
-        {0x1000, fault, {0x10}},
-        {0x1008, fault, {0x10, 0x20}},
-        {0x100f, fault, {0x10, 0x20}},
-        {0x1010, fault, {0x20}},
-        {0x1018, fault, {}},
-        {0x2000, fault, {0x10}},
-        {0x2010, fault, {}},
-    };
-    for (const lookup& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
-        std::uint64_t units[4] = {};
-        const int count = find_units_for_address(aranges, c.address, c.kind, units, 4);
-        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
-    }
+    expect_units(
+        {
+            {0x1000, back, {}},
+            {0x1001, back, {0x10}},
+            {0x1008, back, {0x10}},
+            {0x1009, back, {0x10, 0x20}},
+            {0x1010, back, {0x10, 0x20}},
+            {0x1011, back, {0x20}},
+            {0x2010, back, {0x10}},
+            {0x2011, back, {}},
+            {0x0fff, fault, {}},
+            {0x1000, fault, {0x10}},
+            {0x1008, fault, {0x10, 0x20}},
+            {0x100f, fault, {0x10, 0x20}},
+            {0x1010, fault, {0x20}},
+            {0x1018, fault, {}},
+            {0x2000, fault, {0x10}},
+            {0x2010, fault, {}},
+        },
+        [&](std::uint64_t address, address_kind kind, std::uint64_t* units, int capacity) {
+            return find_units_for_address(aranges, address, kind, units, capacity);
+        });
     std::uint64_t one[1] = {};
     EXPECT_EQ(find_units_for_address(aranges, 0x1009, back, one, 1), 1);
     EXPECT_EQ(one[0], 0x10u);
@@ -131,22 +143,18 @@ TEST(UnitRanges, UnitsOwnRangesWhereArangesGiveNone)
     sections.abbrev = abbrev.bytes;
     constexpr address_kind back = address_kind::return_address;
     constexpr address_kind fault = address_kind::fault_address;
-    struct lookup {
-        std::uint64_t address;
-        address_kind kind;
-        std::vector<std::uint64_t> units;
-    };
-    const lookup cases[] = {
-        {0x1080, back, {0, second}}, {0x1000, back, {}},  {0x1000, fault, {0, second}},
-        {0x1100, back, {0, second}}, {0x1100, fault, {}}, {0x2000, back, {}},
-    };
-    for (const lookup& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << c.address << (c.kind == fault ? " fault" : " return"));
-        std::uint64_t units[4] = {};
-        const int count = find_units_holding(sections, c.address, c.kind, units, 4);
-        EXPECT_EQ(std::vector<std::uint64_t>(units, units + count), c.units);
-    }
+    expect_units(
+        {
+            {0x1080, back, {0, second}},
+            {0x1000, back, {}},
+            {0x1000, fault, {0, second}},
+            {0x1100, back, {0, second}},
+            {0x1100, fault, {}},
+            {0x2000, back, {}},
+        },
+        [&](std::uint64_t address, address_kind kind, std::uint64_t* units, int capacity) {
+            return find_units_holding(sections, address, kind, units, capacity);
+        });
     std::uint64_t one[1] = {};
     EXPECT_EQ(find_units_holding(sections, 0x1080, back, one, 1), 1);
     EXPECT_EQ(one[0], 0u);

@@ -534,6 +534,10 @@ TEST(MemoryGroupLimit, OutputToAFileAtTheEdge)
     GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
                     "holds, outside the sizing rule";
 #endif
+#ifdef UNDER_QEMU
+    GTEST_SKIP() << "qemu's own memory, counted in the group, moves the edge outside the "
+                    "sizing rule";
+#endif
     run_options to_file;
     to_file.output = output_kind::regular_file;
     accepted_at_the_edge_ends_normally(32 << 20, to_file);

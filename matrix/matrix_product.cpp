@@ -225,10 +225,13 @@ bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
     }
 
     product_kernel shape = fitted_to(kernel, rows, inner, columns);
-    void* storage = nullptr;
     std::size_t a_bytes = 0;
-    while ((storage = try_obtain_working_storage(panel_bytes(shape, a_bytes), room)) == nullptr)
+    std::size_t storage_bytes = panel_bytes(shape, a_bytes);
+    void* storage = nullptr;
+    while ((storage = try_obtain_working_storage(storage_bytes, room)) == nullptr) {
         if (!shrink(shape)) return false;
+        storage_bytes = panel_bytes(shape, a_bytes);
+    }
     double* packed_a = static_cast<double*>(storage);
     double* packed_b = packed_a + a_bytes / sizeof(double);
 
@@ -241,7 +244,7 @@ bool multiply_matrices_with(const product_kernel& kernel, const real_matrix& a,
     blocked_product(shape, a, b, c, rows, inner, columns, packed_a, packed_b, traps);
 
     const fp_conditions raised = raised_conditions();
-    release_working_storage(storage);
+    release_working_storage(storage, storage_bytes);
     if (raised & traps) {
         restore_fp_traps(caller_control, 0);
         return false;

@@ -16,6 +16,17 @@ void release_pages(void* storage, std::size_t bytes);
 // requests are cheaper from the heap.
 std::size_t storage_page_size();
 
+// The same storage as obtain_zeroed_pages, what it costs included, its start
+// on a large_page_size() boundary and the system asked to back it with large
+// pages, which spare the processor most of its address translations when a
+// routine streams through megabytes. The system decides; where it has no
+// large pages for the process this is obtain_zeroed_pages. Given back with
+// release_pages.
+void* obtain_large_pages(std::size_t bytes);
+// The large pages' size, from which obtain_large_pages is worth its calls;
+// SIZE_MAX where the system gives the process none.
+std::size_t large_page_size();
+
 // The most storage this process could ever be given: the machine's physical
 // memory and swap together, or less where the system commits strictly or
 // where a control group limits the process (what its limits still allow).

@@ -85,9 +85,17 @@ std::uint64_t storage_room(std::uint64_t pending)
 // No machine holds 2^62 bytes: from there on the sums below could wrap.
 constexpr std::size_t max_working_bytes = std::size_t{1} << 62;
 
+// Working storage of a large page or more is mapped on large pages: a
+// routine that needs that much streams through it.
+bool on_large_pages(std::size_t bytes)
+{
+    return bytes >= large_page_size();
+}
+
 std::uint64_t working_storage_cost(std::size_t bytes)
 {
     if (bytes >= max_working_bytes) return UINT64_MAX;
+    if (on_large_pages(bytes)) return with_page_tables(zeroed_pages_cost(bytes));
     // The heap's block, with room to align the start; one of a page or more
     // may be mapped on its own, in whole pages.
     const std::uint64_t block = heap_block_cost(std::uint64_t{bytes} + working_storage_alignment);
@@ -97,6 +105,7 @@ std::uint64_t working_storage_cost(std::size_t bytes)
 void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room)
 {
     if (bytes >= max_working_bytes || working_storage_cost(bytes) > room) return nullptr;
+    if (on_large_pages(bytes)) return obtain_large_pages(bytes);
     // The start is moved up to the next boundary past the block's own start
     // (the heap's blocks are 16-byte aligned, so 16 to 64 bytes in), and the
     // block's address kept just below it.
@@ -109,9 +118,12 @@ void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room)
     return reinterpret_cast<void*>(start);
 }
 
-void release_working_storage(void* storage)
+void release_working_storage(void* storage, std::size_t bytes)
 {
-    std::free(static_cast<void**>(storage)[-1]);
+    if (on_large_pages(bytes))
+        release_pages(storage, bytes);
+    else
+        std::free(static_cast<void**>(storage)[-1]);
 }
 
 __attribute__((noinline)) void storage_exhausted()

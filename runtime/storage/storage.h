@@ -52,8 +52,11 @@ inline constexpr std::uint64_t system_reserve = 256 * 1024;
 std::uint64_t storage_room(std::uint64_t pending);
 
 // Working storage aligned to working_storage_alignment bytes, for a routine
-// that can do without it: its contents are undefined, and it comes from the
-// heap, whose freed blocks the next request reuses. What `bytes` take in all.
+// that can do without it: its contents are undefined. Below a large page
+// (large_page_size) it comes from the heap, whose freed blocks the next
+// request reuses; from there on in whole pages on large-page boundaries,
+// which the system is asked to back with large pages. What `bytes` take in
+// all.
 inline constexpr std::size_t working_storage_alignment = 64;
 std::uint64_t working_storage_cost(std::size_t bytes);
 
@@ -62,8 +65,9 @@ std::uint64_t working_storage_cost(std::size_t bytes);
 // obtained and nothing reported: the caller then does with less or without.
 void* try_obtain_working_storage(std::size_t bytes, std::uint64_t room);
 
-// Gives back storage of try_obtain_working_storage (not null).
-void release_working_storage(void* storage);
+// Gives back storage of try_obtain_working_storage (not null), with the same
+// byte count.
+void release_working_storage(void* storage, std::size_t bytes);
 
 // Run-time error 203 for the routine that calls it, reported as
 // obtain_storage reports it: at an address inside this allocator, with the

@@ -207,7 +207,9 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
         {100, 177},         // 164 in a block of 176
         {4000, 4088},       // a block of 4080, still below a page
         {4096, 8208},       // 4160 in a block of 4176: two pages
-        {2293760, 2302344}, // the product's largest panels: 561 pages
+        {2097151, 2105352}, // 2097215 in a block of 2097232: 513 pages
+        {2097152, 2101248}, // a large page: whole pages, no block around them
+        {8781824, 8798976}, // the product's largest panels: 2144 pages
     };
     for (const working_case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -216,8 +218,11 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
         void* storage = try_obtain_working_storage(c.bytes, c.cost);
         ASSERT_NE(storage, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage) % working_storage_alignment, 0u);
+        if (c.bytes >= large_page_size()) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage) % large_page_size(), 0u);
+        }
         std::memset(storage, 0xA5, c.bytes);
-        release_working_storage(storage);
+        release_working_storage(storage, c.bytes);
     }
     // A size whose block would pass 64 bits costs everything and is refused.
     for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 63, std::size_t{1} << 62}) {

@@ -3,6 +3,7 @@
 // memory_limits.cpp reads.
 #include "platform/storage_pages.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <initializer_list>
 #include <malloc.h>
@@ -18,6 +19,35 @@ void* obtain_zeroed_pages(std::size_t bytes)
     void* storage =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return storage == MAP_FAILED ? nullptr : storage;
+}
+
+// The system backs with a large page only a whole aligned one inside a
+// mapping: the mapping is made a large page longer, then cut to start on a
+// boundary. The advice covers exactly the storage.
+void* obtain_large_pages(std::size_t bytes)
+{
+    const std::size_t large = large_page_size();
+    const std::size_t page = storage_page_size();
+    const std::size_t length = (bytes + page - 1) / page * page;
+    if (length > SIZE_MAX - large) return nullptr;
+    void* mapped =
+        mmap(nullptr, length + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (first + large - 1) & ~std::uintptr_t{large - 1};
+    const std::size_t head = start - first;
+    if (head != 0) munmap(mapped, head);
+    if (large - head != 0) munmap(reinterpret_cast<void*>(start + length), large - head);
+    void* storage = reinterpret_cast<void*>(start);
+    madvise(storage, length, MADV_HUGEPAGE);
+    return storage;
+}
+
+// A page-table page's worth of pages: 2 MiB with 4 KiB pages.
+std::size_t large_page_size()
+{
+    const std::size_t page = storage_page_size();
+    return page * (page / sizeof(std::uint64_t));
 }
 
 void release_pages(void* storage, std::size_t bytes)

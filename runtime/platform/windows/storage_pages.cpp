@@ -4,9 +4,22 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 void* obtain_zeroed_pages(std::size_t bytes)
 {
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+// Large pages need a privilege that a program is not given: none here.
+void* obtain_large_pages(std::size_t bytes)
+{
+    return obtain_zeroed_pages(bytes);
+}
+
+std::size_t large_page_size()
+{
+    return SIZE_MAX;
 }
 
 void release_pages(void* storage, std::size_t)

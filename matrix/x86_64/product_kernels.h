@@ -24,7 +24,7 @@ bool avx512_supported();
 
 inline constexpr product_kernel product_kernel_table[] = {
     {"avx512", product_tile_avx512, avx512_supported, 32, 1024, 48, 1024},
-    {"avx", product_tile_avx, avx_supported, 8, 512, 48, 512},
-    {"sse2", product_tile_sse2, sse2_supported, 4, 256, 96, 1024},
+    {"avx", product_tile_avx, avx_supported, 8, 512, 48, 1024},
+    {"sse2", product_tile_sse2, sse2_supported, 4, 512, 48, 1024},
 };
 inline constexpr std::span<const product_kernel> product_kernels{product_kernel_table};

@@ -155,9 +155,9 @@ std::string describe(const shape& s)
     return std::to_string(s.rows) + "x" + std::to_string(s.inner) + "x" + std::to_string(s.columns);
 }
 
-// Sizes around the tiles (6 rows by 4, 8 or 32 columns) and the blocks (96
-// rows, 256 deep, 1024 columns; with AVX-512 48 rows, 512 deep, 512 columns),
-// empty, single, tall and wide.
+// Sizes around the tiles (6 rows by 4, 8 or 32 columns) and the blocks (48
+// rows, 512 deep, 1024 columns; with AVX-512 1024 deep), empty, single, tall
+// and wide.
 const shape shapes[] = {
     {0, 0, 0},     {0, 5, 3},      {3, 0, 5},       {4, 5, 0},     {1, 1, 1},       {1, 9, 1},
     {2, 3, 5},     {6, 8, 8},      {7, 9, 13},      {12, 1, 16},   {5, 17, 3},      {11, 256, 9},

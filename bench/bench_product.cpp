@@ -203,6 +203,63 @@ void BM_separate_multiply_add_peak(benchmark::State& state)
     count_flops_of(state, static_cast<double>(steps) * loop.step_flops);
 }
 
+// The widest kernel run hot beside the peak loop: the tiles of one a block
+// (the table's rows) over one b panel of the given depth, again and again on
+// the same panels and c, so that nothing but the kernel's own instructions
+// and the panels' caches bound it; `of_peak` is its rate over the loop's in
+// the same iterations, the most that the whole product can reach.
+void BM_kernel_hot_beside_peak(benchmark::State& state)
+{
+    const product_kernel& kernel = widest_product_kernel();
+    const peak_loop loop = peak_loop_for(kernel);
+    const auto depth = static_cast<std::int32_t>(state.range(0));
+    const std::int32_t tiles = kernel.block_rows / product_tile_rows;
+    std::vector<double> a(static_cast<std::size_t>(depth) * kernel.block_rows, 0.5);
+    std::vector<double> b_storage(static_cast<std::size_t>(depth) * kernel.columns + 8, 0x1p-10);
+    // 64-byte aligned, as the packed panels are.
+    double* const b =
+        b_storage.data() +
+        (8 - reinterpret_cast<std::uintptr_t>(b_storage.data()) / sizeof(double) % 8) % 8;
+    std::vector<double> c(static_cast<std::size_t>(kernel.block_rows) * kernel.columns, 0.0);
+    const double flops = 2.0 * depth * kernel.block_rows * kernel.columns;
+    const int repeats = std::max(1, static_cast<int>(0x1p26 / flops));
+    const std::int64_t steps = peak_steps(loop, flops * repeats);
+    double kernel_total = 0, peak_total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int repeat = 0; repeat < repeats; ++repeat)
+            for (std::int32_t tile = 0; tile < tiles; ++tile) {
+                double* c_rows[product_tile_rows];
+                for (int r = 0; r < product_tile_rows; ++r)
+                    c_rows[r] =
+                        c.data() +
+                        (static_cast<std::size_t>(tile) * product_tile_rows + r) * kernel.columns;
+                kernel.tile(depth,
+                            a.data() + static_cast<std::size_t>(tile) * product_tile_rows * depth,
+                            b, c_rows, true);
+            }
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(loop.run(steps));
+        const auto end = std::chrono::steady_clock::now();
+        kernel_total += std::chrono::duration<double>(middle - start).count();
+        peak_total += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    const double peak_flops = static_cast<double>(steps) * loop.step_flops;
+    state.counters["of_peak"] = (flops * repeats / kernel_total) / (peak_flops / peak_total);
+    count_flops_of(state, flops * repeats);
+}
+
+BENCHMARK(BM_kernel_hot_beside_peak)
+    ->Arg(128)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", round_minimum)
+    ->ComputeStatistics("max", round_maximum);
+
 // The program's loop, as in its product routine.
 __attribute__((noinline)) void plain_product(const real_matrix& a, const real_matrix& b,
                                              real_matrix& c, std::int32_t n)

@@ -5,7 +5,8 @@
 // them, the core's peak rate of separate vector multiplies and adds (on the
 // widest kernel's vectors), the most that a product giving the plain loop's
 // bits could reach: alone, and in turn with ours and OpenBLAS, where it gives
-// each one's fraction of that peak and the ceiling of the ratio between them.
+// each one's fraction of that peak and the ceiling of the ratio between them;
+// and the widest kernel alone, run hot on one block's panels, beside it.
 //
 // Five rounds of every benchmark in random order by default (minimum, median,
 // maximum); on a shared machine, pin it to one core:

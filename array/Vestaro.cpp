@@ -15,12 +15,12 @@ typedef real_sequence TTABLEAU;
 std::int32_t N;
 TTABLEAU T;
 
-// Prompts for every element in index order and reads it.
+// Prompts for every element in index order and reads it; NUMERO is I's text.
 __attribute__((noinline)) void SAISIE(TTABLEAU& T)
 {
-    for (std::int32_t I = 0; I < T.length(); ++I) {
+    decimal_counter NUMERO; for (std::int32_t I = 0; I < T.length(); ++I, count_up(NUMERO)) {
         write_text(standard_output, 0, "valeur numero "); check_io_result();
-        write_integer(standard_output, 0, I); check_io_result();
+        write_text(standard_output, 0, NUMERO.view()); check_io_result();
         write_text(standard_output, 0, " = "); check_io_result();
         end_write(standard_output); check_io_result();
         T[I] = read_real(standard_input); check_io_result();
@@ -31,9 +31,9 @@ __attribute__((noinline)) void SAISIE(TTABLEAU& T)
 // Writes one line per element, in the 24-character default form.
 __attribute__((noinline)) void AFFICHER(const TTABLEAU& T)
 {
-    for (std::int32_t I = 0; I < T.length(); ++I) {
+    decimal_counter NUMERO; for (std::int32_t I = 0; I < T.length(); ++I, count_up(NUMERO)) {
         write_text(standard_output, 0, "valeur numero "); check_io_result();
-        write_integer(standard_output, 0, I); check_io_result();
+        write_text(standard_output, 0, NUMERO.view()); check_io_result();
         write_text(standard_output, 0, " = "); check_io_result();
         write_text(standard_output, 0, default_real_text(T[I]).view()); check_io_result();
         end_write_line(standard_output); check_io_result();

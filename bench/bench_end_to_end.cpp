@@ -11,14 +11,17 @@
 // library and the computing part, in turn, so that all meet the same state of
 // the machine; the iteration's time is the program's wall time. Reported
 // beside it: the replay's wall time (replay_ms), the computing part's
-// (compute_ms), their sum (floor_ms) and the program's time over it (ratio,
+// (compute_ms; its first round in the process, first_compute_ms, pays for
+// fresh pages and OpenBLAS's buffers and is not counted), their sum
+// (floor_ms) and the program's time over it (ratio,
 // the goal's measure), the program's time over the replay's alone
 // (replay_ratio), the replay making its calls through the C library
 // (lib_replay_ms, lib_ratio), which pays a slow return after each call that
 // the programs do not, the program's CPU time in its own code (user) and in
 // the kernel (system), and its peak resident size. The computing part runs in
 // a child of this process of its own, which loads OpenBLAS, reads the input
-// into memory, and then alone is timed. This process stays small (the inputs
+// into memory, and then alone is timed, in two rounds. This process stays
+// small (the inputs
 // are written to files, OpenBLAS is never loaded here): a child's peak
 // resident size counts what it inherited before it started.
 //
@@ -216,8 +219,13 @@ std::string file_text(const std::string& path)
 
 // The computing part of a run, done in a child: `job` on the bytes of the
 // file `input`, checked against the program's output in the file `output`.
+// It is timed as a loop of a benchmark times it: a first round, timed apart
+// (first_seconds), gets OpenBLAS its buffers and maps the blocks' pages,
+// which the C library's heap then hands to the next round, and the next
+// round is the computing part's time.
 struct plain_job_report {
     double seconds;
+    double first_seconds;
     std::uint64_t output_bytes;
     char failure[400];
 };
@@ -236,10 +244,12 @@ plain_job_report run_plain_job(plain_job job, const std::string& input, const st
 #endif
         const std::string input_text = file_text(input);
         const std::string program_output = file_text(output);
+        const plain_job_result first = job(input_text, program_output);
         const plain_job_result result = job(input_text, program_output);
+        report.first_seconds = first.seconds;
         report.seconds = result.seconds;
         report.output_bytes = result.output_bytes;
-        copy_text(report.failure, result.failure);
+        copy_text(report.failure, first.failure + result.failure);
         return report;
     });
 }
@@ -277,6 +287,7 @@ void run_beside_floor(benchmark::State& state, const std::string& program, const
     options.input_path = input.c_str();
     options.output = output_kind::dev_null;
     double program_total = 0, replay_total = 0, library_replay_total = 0, compute_total = 0;
+    double first_compute_total = 0;
     double user = 0, system = 0;
     long peak = 0;
     for (auto _ : state) {
@@ -293,6 +304,7 @@ void run_beside_floor(benchmark::State& state, const std::string& program, const
             fail_benchmark(state, "a run failed");
         if (compute.failure[0] != '\0') fail_benchmark(state, compute.failure);
         compute_total += compute.seconds;
+        first_compute_total += compute.first_seconds;
         program_total += program_wall;
         replay_total += replay_wall;
         library_replay_total += library_replay_wall;
@@ -303,6 +315,7 @@ void run_beside_floor(benchmark::State& state, const std::string& program, const
     const double runs = static_cast<double>(state.iterations());
     state.counters["replay_ms"] = 1e3 * replay_total / runs;
     state.counters["compute_ms"] = 1e3 * compute_total / runs;
+    state.counters["first_compute_ms"] = 1e3 * first_compute_total / runs;
     state.counters["floor_ms"] = 1e3 * (replay_total + compute_total) / runs;
     state.counters["ratio"] = program_total / (replay_total + compute_total);
     state.counters["replay_ratio"] = program_total / replay_total;

@@ -166,11 +166,19 @@ plain_job_result ormelin_plain_job(std::string_view input, std::string_view prog
         const double* row = c.get() + static_cast<std::size_t>(i) * n;
         for (std::int32_t j = 0; j < n; ++j) {
             // "%2.f": written one place to the right, moved back when it has
-            // two characters or more, else a blank before it.
+            // two characters or more, else a blank before it. A whole number
+            // that fits in 64 bits is written as that integer: the fixed
+            // form with no digits (Ryu's, in the C++ library) takes about
+            // 40 ns, rounding and the integer's digits about 8. llround's
+            // halves go away from zero and a value that rounds to zero is
+            // "0", as in the program's fields.
             char* field = out.end();
-            const std::size_t length = static_cast<std::size_t>(
-                std::to_chars(field + 1, field + 400, row[j], std::chars_format::fixed, 0).ptr -
-                (field + 1));
+            const double x = row[j];
+            const std::to_chars_result written =
+                std::fabs(x) < 0x1p63
+                    ? std::to_chars(field + 1, field + 400, std::llround(x))
+                    : std::to_chars(field + 1, field + 400, x, std::chars_format::fixed, 0);
+            const auto length = static_cast<std::size_t>(written.ptr - (field + 1));
             if (length < 2)
                 field[0] = ' ';
             else

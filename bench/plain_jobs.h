@@ -19,11 +19,12 @@ struct plain_job_result {
 
 // Ormelin's job on two square matrices of one size: the dialogue's texts, the
 // elements parsed, C = A B by OpenBLAS (loaded beforehand, openblas_rival.h)
-// into a fresh block, each element of C rounded to a whole number with
-// std::to_chars (fixed, 0 digits) in a field at least 2 wide and followed by
-// three blanks. Checked after the timing: every element of C against the
-// whole number that the program printed for it, and the bytes formatted
-// within 1 % of the program's output.
+// into a fresh block, each element of C rounded to a whole number
+// (std::llround) and written as that integer with std::to_chars (fixed,
+// 0 digits, beyond 64 bits) in a field at least 2 wide, followed by three
+// blanks. Checked after the timing: every element of C against the whole
+// number that the program printed for it, and the bytes formatted within 1 %
+// of the program's output.
 plain_job_result ormelin_plain_job(std::string_view input, std::string_view program_output);
 
 // Vestaro's job: the dialogue's texts with each index, the elements parsed,

@@ -1,6 +1,7 @@
 # The unit tests of the platform-free rooms and of Ormelin's parts, built for
 # Linux (tests/) and for Windows (tests/platform/windows/).
 set(portable_unit_tests
+    ${CMAKE_CURRENT_LIST_DIR}/console/decimal_counter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/decimal_to_binary_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/powers_of_five_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/integer_token_test.cpp

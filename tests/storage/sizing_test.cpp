@@ -193,6 +193,13 @@ TEST(Sizing, RowsOfAPageOrMoreShareOneBlockGivenBackAtOnce)
     EXPECT_TRUE(pages_never_touched(block, block_bytes));
 }
 
+// The heap's bytes in use, its own mappings included.
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
 // Working storage is had only when what it takes fits the room: the heap's
 // block with 64 bytes to align its start, whole pages from a page up, and the
 // page-table entries. It is aligned to 64 bytes and all of it can be used.
@@ -215,6 +222,7 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(working_storage_cost(c.bytes), c.cost);
         EXPECT_EQ(try_obtain_working_storage(c.bytes, c.cost - 1), nullptr);
+        const std::size_t heap_before = heap_in_use();
         void* storage = try_obtain_working_storage(c.bytes, c.cost);
         ASSERT_NE(storage, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage) % working_storage_alignment, 0u);
@@ -223,6 +231,7 @@ TEST(WorkingStorage, HadOnlyWithinTheRoomAndAligned)
         }
         std::memset(storage, 0xA5, c.bytes);
         release_working_storage(storage, c.bytes);
+        EXPECT_EQ(heap_in_use(), heap_before); // given back (large pages: tests/platform)
     }
     // A size whose block would pass 64 bits costs everything and is refused.
     for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 63, std::size_t{1} << 62}) {

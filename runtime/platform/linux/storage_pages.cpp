@@ -28,8 +28,9 @@ void* obtain_large_pages(std::size_t bytes)
 {
     const std::size_t large = large_page_size();
     const std::size_t page = storage_page_size();
+    // No machine maps this much; from here on the sums below could wrap.
+    if (bytes > SIZE_MAX / 2) return nullptr;
     const std::size_t length = (bytes + page - 1) / page * page;
-    if (length > SIZE_MAX - large) return nullptr;
     void* mapped =
         mmap(nullptr, length + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -37,7 +38,7 @@ void* obtain_large_pages(std::size_t bytes)
     const std::uintptr_t start = (first + large - 1) & ~std::uintptr_t{large - 1};
     const std::size_t head = start - first;
     if (head != 0) munmap(mapped, head);
-    if (large - head != 0) munmap(reinterpret_cast<void*>(start + length), large - head);
+    munmap(reinterpret_cast<void*>(start + length), large - head); // never empty
     void* storage = reinterpret_cast<void*>(start);
     madvise(storage, length, MADV_HUGEPAGE);
     return storage;

@@ -10,7 +10,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "matrix_product.h"
 #include "platform/storage_pages.h"
+#include "storage/dynamic_array.h"
 
 namespace {
 
@@ -45,6 +47,14 @@ mapping mapping_holding(std::uintptr_t address)
     return held;
 }
 
+// The process's mapped bytes, all mappings together.
+std::uint64_t mapped_bytes()
+{
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 bool advised(const mapping& m)
 {
     return (m.flags + " ").find(" hg ") != std::string::npos;
@@ -63,8 +73,11 @@ TEST(LargePages, StorageStartsOnABoundaryAndAloneIsAdvised)
     for (const std::size_t bytes : {large, 3 * large + page + 1, std::size_t{8781824}}) {
         SCOPED_TRACE(bytes);
         const std::size_t length = (bytes + page - 1) / page * page;
+        const std::uint64_t mapped_before = mapped_bytes();
         void* storage = obtain_large_pages(bytes);
         ASSERT_NE(storage, nullptr);
+        // The room taken to find the boundary is given back.
+        EXPECT_EQ(mapped_bytes(), mapped_before + length);
         const auto start = reinterpret_cast<std::uintptr_t>(storage);
         EXPECT_EQ(start % large, 0u);
         std::memset(storage, 0x5A, bytes);
@@ -77,7 +90,31 @@ TEST(LargePages, StorageStartsOnABoundaryAndAloneIsAdvised)
         EXPECT_FALSE(below.found && advised(below)) << below.flags;
         EXPECT_FALSE(above.found && advised(above)) << above.flags;
         release_pages(storage, bytes);
+        EXPECT_EQ(mapped_bytes(), mapped_before);
     }
+}
+
+// What no system could map is refused, also where rounding it up to pages
+// or adding a large page's room would wrap.
+TEST(LargePages, WhatCannotBeMappedIsRefused)
+{
+    for (const std::size_t bytes : {std::size_t{1} << 56, SIZE_MAX / 2, SIZE_MAX / 2 + 1,
+                                    SIZE_MAX - large_page_size(), SIZE_MAX})
+        EXPECT_EQ(obtain_large_pages(bytes), nullptr) << bytes;
+}
+
+// A product whose panels are on large pages gives them back.
+TEST(LargePages, TheProductGivesBackItsPanels)
+{
+    const std::int32_t rows = 6, inner = 1024, columns = 1024;
+    real_matrix a, b, c;
+    set_length(a, rows, inner);
+    set_length(b, inner, columns);
+    set_length(c, rows, columns);
+    const std::uint64_t before = mapped_bytes();
+    ASSERT_TRUE(multiply_matrices_with(widest_product_kernel(), a, b, c, rows, inner, columns));
+    EXPECT_EQ(mapped_bytes(), before);
+    EXPECT_EQ(c[rows - 1][columns - 1], 0.0);
 }
 
 } // namespace

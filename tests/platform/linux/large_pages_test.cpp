@@ -113,7 +113,8 @@ TEST(LargePages, TheProductGivesBackItsPanels)
     set_length(c, rows, columns);
     const std::uint64_t before = mapped_bytes();
     ASSERT_TRUE(multiply_matrices_with(widest_product_kernel(), a, b, c, rows, inner, columns));
-    EXPECT_EQ(mapped_bytes(), before);
+    // No more than before: the heap may have trimmed its top meanwhile.
+    EXPECT_LE(mapped_bytes(), before);
     EXPECT_EQ(c[rows - 1][columns - 1], 0.0);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,12 +49,15 @@ mapping mapping_holding(std::uintptr_t address)
     return held;
 }
 
-// The process's mapped bytes, all mappings together.
+// The process's mapped bytes, all mappings together; read without touching
+// the heap, which could otherwise grow or trim its own mapping meanwhile.
 std::uint64_t mapped_bytes()
 {
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    char text[64] = {};
+    const int file = open("/proc/self/statm", O_RDONLY);
+    const ssize_t length = file >= 0 ? read(file, text, sizeof text - 1) : -1;
+    if (file >= 0) close(file);
+    return length > 0 ? std::strtoull(text, nullptr, 10) * sysconf(_SC_PAGESIZE) : 0;
 }
 
 bool advised(const mapping& m)
@@ -89,8 +94,9 @@ TEST(LargePages, StorageStartsOnABoundaryAndAloneIsAdvised)
         const mapping below = mapping_holding(start - 1), above = mapping_holding(start + length);
         EXPECT_FALSE(below.found && advised(below)) << below.flags;
         EXPECT_FALSE(above.found && advised(above)) << above.flags;
+        const std::uint64_t mapped_held = mapped_bytes();
         release_pages(storage, bytes);
-        EXPECT_EQ(mapped_bytes(), mapped_before);
+        EXPECT_EQ(mapped_bytes(), mapped_held - length);
     }
 }
 

@@ -1,11 +1,14 @@
-// The real token is read a byte at a time. With at most 19 digits in all, the
-// digits are M as they stand; longer digit strings go through the rules for
-// the 19 significant digits and the rounding digit.
+// The real token: the common shape first (common_real_token.h), then the
+// full rules of scan_decimal, a byte at a time, for every other token (and
+// for the tokenizer alone). With at most 19 digits in all, the digits are M as
+// they stand; longer digit strings go through the rules for the 19
+// significant digits and the rounding digit.
 #include "numbers/real_token.h"
 
 #include <bit>
 
 #include "base/binary64.h"
+#include "numbers/common_real_token.h"
 #include "numbers/decimal_digit.h"
 #include "numbers/decimal_to_binary.h"
 
@@ -38,14 +41,14 @@ bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
     return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
 }
 
-// M and its decimal exponent for more than 19 digits, the integer digits
-// [integer, integer_end) and the fraction digits [fraction, fraction_end).
+} // namespace
+
 // The significant digits S start at the first non-zero digit; M is their
 // first 19, raised by 1 when the 20th is above 5, or is 5 and either a later
 // digit is non-zero or M is odd. With L leading zeros, the exponent is
 // (integer digits − L) − (digits of S in M).
-std::uint64_t long_significand(const char* integer, const char* integer_end, const char* fraction,
-                               const char* fraction_end, std::int32_t& exponent)
+significant_digits long_significand(const char* integer, const char* integer_end,
+                                    const char* fraction, const char* fraction_end)
 {
     const auto integer_count = static_cast<std::int32_t>(integer_end - integer);
     const char* p = integer;
@@ -79,9 +82,10 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
         in_m = significant_digit_limit;
         if (rounds_up(m, rounding_digit, later_non_zero)) ++m;
     }
-    exponent = integer_count - leading_zeros - in_m;
-    return m;
+    return {m, integer_count - leading_zeros - in_m};
 }
+
+namespace {
 
 // Digits, then optionally "." and digits, then optionally "E" or "e", an
 // optional sign and digits, from p (after the token's sign) to the end.
@@ -109,8 +113,12 @@ bool scan_unsigned(const char* const start, const char* const end, decimal_real&
     if (p != end) return false;
 
     std::int32_t exponent = -fraction_digits;
-    if ((integer_end - start) + fraction_digits > significant_digit_limit)
-        m = long_significand(start, integer_end, fraction, fraction_end, exponent);
+    if ((integer_end - start) + fraction_digits > significant_digit_limit) {
+        const significant_digits digits =
+            long_significand(start, integer_end, fraction, fraction_end);
+        m = digits.m;
+        exponent = digits.exponent;
+    }
     if (written >= written_exponent_limit) {
         exponent = written_negative ? -exponent_limit : exponent_limit;
     } else {
@@ -160,7 +168,10 @@ bool scan_decimal_real(std::string_view token, decimal_real& result)
     return scan_decimal(token, result);
 }
 
-bool parse_real(std::string_view token, double& value)
+namespace {
+
+// Every token by the full rules.
+[[gnu::noinline]] bool parse_real_in_full(std::string_view token, double& value)
 {
     decimal_real decimal;
     if (!scan_decimal(token, decimal)) [[unlikely]]
@@ -172,4 +183,19 @@ bool parse_real(std::string_view token, double& value)
     else
         value = decimal_to_binary(decimal.significand, decimal.exponent, decimal.negative);
     return true;
+}
+
+} // namespace
+
+bool parse_real(std::string_view token, double& value)
+{
+    if (!token.empty()) [[likely]] {
+        const char* const end = token.data() + token.size();
+        const common_real common = read_common_real(token.data(), end);
+        if (common.end == end) [[likely]] {
+            value = common.value;
+            return true;
+        }
+    }
+    return parse_real_in_full(token, value);
 }

@@ -6,15 +6,10 @@
 
 #include "base/short_text.h"
 #include "console/io_result.h"
-#include "numbers/common_integer_token.h"
-#include "numbers/common_real_token.h"
 #include "numbers/integer_token.h"
 #include "numbers/real_token.h"
 
 namespace {
-
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t carriage_return = 13;
 
 bool exhausted(const TextChannel& channel)
 {
@@ -94,11 +89,13 @@ enum class token_start : std::uint8_t {
     }
 }
 
+} // namespace
+
 // The reads in full, for every case: blanks and the end of input, tokens that
 // run to the fill's end or across fills, tokens of any shape. The token
 // taking and the fill are inline here, so that the first return after the
 // system call is this routine's own.
-[[gnu::noinline]] std::int64_t read_integer_in_full(TextChannel& channel)
+std::int64_t read_integer_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0;
     short_text collected;
@@ -114,7 +111,7 @@ enum class token_start : std::uint8_t {
     return value;
 }
 
-[[gnu::noinline]] double read_real_in_full(TextChannel& channel)
+double read_real_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0.0;
     short_text collected;
@@ -133,7 +130,7 @@ enum class token_start : std::uint8_t {
 
 // A line ends at LF, at CR LF or at a CR alone, also when the CR and the LF
 // come in different fills.
-[[gnu::noinline]] void skip_line_in_full(TextChannel& channel)
+void skip_line_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return;
     if (exhausted(channel)) return;
@@ -151,72 +148,4 @@ enum class token_start : std::uint8_t {
             return;
         }
     }
-}
-
-// The common case of a read: nothing pending, the channel open for input, and
-// a token's first byte at pos.
-bool token_at_pos(const TextChannel& channel)
-{
-    return io_result == 0 && channel.mode == channel_mode::input && !exhausted(channel) &&
-           current(channel) > 32;
-}
-
-// A token read in place from pos is whole when the byte after it is a blank
-// (or the mark) within the fill; at the fill's end the next fill could still
-// continue it.
-bool ends_in_fill(const TextChannel& channel, const char* token_end)
-{
-    const char* const fill_end = reinterpret_cast<const char*>(channel.buffer) + channel.count;
-    return token_end != nullptr && token_end < fill_end &&
-           static_cast<unsigned char>(*token_end) <= 32;
-}
-
-} // namespace
-
-// A token of the common shape that starts at pos and ends in the fill is read
-// in place, in one pass over the fill's bytes, as the full way would read it;
-// anything else goes the full way from the same place.
-std::int64_t read_integer(TextChannel& channel)
-{
-    if (token_at_pos(channel)) [[likely]] {
-        const char* const bytes = reinterpret_cast<const char*>(channel.buffer);
-        const common_integer common =
-            read_common_integer(bytes + channel.pos, bytes + channel.count);
-        if (ends_in_fill(channel, common.end)) [[likely]] {
-            channel.pos = static_cast<std::uint32_t>(common.end - bytes);
-            return common.value;
-        }
-    }
-    return read_integer_in_full(channel);
-}
-
-double read_real(TextChannel& channel)
-{
-    if (token_at_pos(channel)) [[likely]] {
-        const char* const bytes = reinterpret_cast<const char*>(channel.buffer);
-        const common_real common = read_common_real(bytes + channel.pos, bytes + channel.count);
-        if (ends_in_fill(channel, common.end)) [[likely]] {
-            channel.pos = static_cast<std::uint32_t>(common.end - bytes);
-            return common.value;
-        }
-    }
-    return read_real_in_full(channel);
-}
-
-// The common line end, LF or CR LF at pos within the fill, is taken at once.
-void skip_line(TextChannel& channel)
-{
-    if (io_result == 0 && channel.mode == channel_mode::input && !exhausted(channel)) [[likely]] {
-        const std::uint8_t c = current(channel);
-        if (c == line_feed) {
-            ++channel.pos;
-            return;
-        }
-        if (c == carriage_return && channel.pos + 1 < channel.count &&
-            channel.buffer[channel.pos + 1] == line_feed) {
-            channel.pos += 2;
-            return;
-        }
-    }
-    skip_line_in_full(channel);
 }

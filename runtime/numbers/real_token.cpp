@@ -5,12 +5,15 @@
 // significant digits and the rounding digit.
 #include "numbers/real_token.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 
 #include "base/binary64.h"
 #include "numbers/common_real_token.h"
 #include "numbers/decimal_digit.h"
 #include "numbers/decimal_to_binary.h"
+#include "numbers/digit_run.h"
 
 namespace {
 
@@ -41,6 +44,26 @@ bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
     return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
 }
 
+// value := value × 10^count + the value of the `count` digits from d, all of
+// them digits: eight at a time, then one at a time.
+const char* take_known_digits(const char* d, std::ptrdiff_t count, std::uint64_t& value)
+{
+    for (; count >= 8; count -= 8, d += 8)
+        value = value * 100000000 + eight_digit_value(load_word(d));
+    for (; count > 0; --count, ++d) value = value * 10 + decimal_digit_value(*d);
+    return d;
+}
+
+// Whether a digit of [d, d_end), all of them digits, is not a zero.
+bool any_non_zero_digit(const char* d, const char* d_end)
+{
+    for (; d_end - d >= 8; d += 8)
+        if (load_word(d) != 0x30 * byte_ones) return true;
+    for (; d < d_end; ++d)
+        if (*d != '0') return true;
+    return false;
+}
+
 } // namespace
 
 // The significant digits S start at the first non-zero digit; M is their
@@ -58,28 +81,21 @@ significant_digits long_significand(const char* integer, const char* integer_end
         while (q < fraction_end && *q == '0') ++q;
     const auto leading_zeros = static_cast<std::int32_t>((p - integer) + (q - fraction));
 
+    // S is the rest of the integer digits, then the fraction digits.
     std::uint64_t m = 0;
-    std::int32_t in_m = 0;
-    unsigned rounding_digit = 0;
-    bool later_non_zero = false;
-    const auto take = [&](const char* d, const char* d_end) {
-        for (; d < d_end; ++d) {
-            if (in_m < significant_digit_limit) {
-                m = m * 10 + decimal_digit_value(*d);
-                ++in_m;
-            } else if (in_m == significant_digit_limit) {
-                rounding_digit = decimal_digit_value(*d);
-                ++in_m;
-            } else {
-                // The digits after the rounding digit count only by being non-zero.
-                later_non_zero |= *d != '0';
-            }
-        }
-    };
-    take(p, integer_end);
-    take(q, fraction_end);
-    if (in_m > significant_digit_limit) {
-        in_m = significant_digit_limit;
+    const std::ptrdiff_t from_integer =
+        std::min<std::ptrdiff_t>(integer_end - p, significant_digit_limit);
+    p = take_known_digits(p, from_integer, m);
+    const std::ptrdiff_t from_fraction =
+        std::min<std::ptrdiff_t>(fraction_end - q, significant_digit_limit - from_integer);
+    q = take_known_digits(q, from_fraction, m);
+    const auto in_m = static_cast<std::int32_t>(from_integer + from_fraction);
+    if (p < integer_end || q < fraction_end) {
+        // The rounding digit, then the later digits, which count only by being non-zero.
+        const char*& next = p < integer_end ? p : q;
+        const unsigned rounding_digit = decimal_digit_value(*next++);
+        const bool later_non_zero =
+            any_non_zero_digit(p, integer_end) || any_non_zero_digit(q, fraction_end);
         if (rounds_up(m, rounding_digit, later_non_zero)) ++m;
     }
     return {m, integer_count - leading_zeros - in_m};

@@ -30,8 +30,9 @@ std::string formatted(const char* format, auto... values)
     return buffer;
 }
 
-// Real tokens of one kind, or of all kinds in turn (mix takes the first four
-// kinds); the last two are what programs that write %.6g and %.17g give.
+// Real tokens of one kind, or of several kinds in turn: mix takes the first
+// four kinds; common_mix the tokens of files that programs write, %.6f,
+// %.6g, %.17g and small whole numbers.
 enum class token_kind {
     short_decimal,
     seventeen_digits,
@@ -39,8 +40,14 @@ enum class token_kind {
     long_digits,
     mix,
     printf_6g,
-    printf_17g
+    printf_17g,
+    common_mix,
+    printf_6f,
+    small_integer
 };
+constexpr int token_kind_count = 10;
+constexpr token_kind common_kinds[] = {token_kind::printf_6f, token_kind::printf_6g,
+                                       token_kind::printf_17g, token_kind::small_integer};
 
 // Uniform in (-limit, limit).
 double uniform(std::mt19937_64& random, double limit)
@@ -75,19 +82,25 @@ std::string real_token(token_kind kind, std::mt19937_64& random)
         }
         return t;
     }
+    case token_kind::printf_6f: // "-123.456789", "3.000000"
+        return formatted("%.6f", uniform(random, 1000));
     case token_kind::printf_6g: // "-3.14159", "0.123457", "-1.2e-05"
         return formatted("%.6g", uniform(random, 10));
     case token_kind::printf_17g: // "-629835.83685197169"
         return formatted("%.17g", uniform(random, 1e6));
+    case token_kind::small_integer: // "42", "-7", "1000"
+        return formatted(random() % 4 == 0 ? "-%d" : "%d", static_cast<int>(random() % 1001));
     case token_kind::mix:
+        return real_token(static_cast<token_kind>(random() % 4), random);
+    case token_kind::common_mix:
         break;
     }
-    return real_token(static_cast<token_kind>(random() % 4), random);
+    return real_token(common_kinds[random() % 4], random);
 }
 
 const std::vector<std::string>& real_tokens(token_kind kind)
 {
-    static std::vector<std::string> sets[7];
+    static std::vector<std::string> sets[token_kind_count];
     std::vector<std::string>& tokens = sets[static_cast<int>(kind)];
     if (tokens.empty()) {
         std::mt19937_64 random(2024 + static_cast<int>(kind));
@@ -192,8 +205,11 @@ REAL_TOKEN_BENCHMARKS(short_decimal);
 REAL_TOKEN_BENCHMARKS(seventeen_digits);
 REAL_TOKEN_BENCHMARKS(exponent);
 REAL_TOKEN_BENCHMARKS(long_digits);
+REAL_TOKEN_BENCHMARKS(common_mix);
+REAL_TOKEN_BENCHMARKS(printf_6f);
 REAL_TOKEN_BENCHMARKS(printf_6g);
 REAL_TOKEN_BENCHMARKS(printf_17g);
+REAL_TOKEN_BENCHMARKS(small_integer);
 
 // Integer tokens.
 

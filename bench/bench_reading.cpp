@@ -28,17 +28,22 @@ namespace {
 
 constexpr int line_count = 100000;
 
-enum class line_kind { printf_6g, printf_17g, integer };
+enum class line_kind { printf_6f, printf_6g, printf_17g, integer };
 
-// A file of line_count numbers, one a line, as the programs' inputs hold them.
+// A file of line_count numbers, one a line, as the programs' inputs hold them;
+// named by the process, so that runs at the same time keep their own, and
+// removed once open.
 int number_file(line_kind kind)
 {
-    const std::string path = "/tmp/bench_reading_" + std::to_string(static_cast<int>(kind));
+    const std::string path = "/tmp/bench_reading_" + std::to_string(getpid()) + "_" +
+                             std::to_string(static_cast<int>(kind));
     std::FILE* file = std::fopen(path.c_str(), "w");
     std::mt19937 random(3);
-    std::uniform_real_distribution<double> small(-10, 10), large(-1e6, 1e6);
+    std::uniform_real_distribution<double> small(-10, 10), medium(-1000, 1000), large(-1e6, 1e6);
     for (int i = 0; i < line_count; ++i) {
-        if (kind == line_kind::printf_6g)
+        if (kind == line_kind::printf_6f)
+            std::fprintf(file, "%.6f\n", medium(random));
+        else if (kind == line_kind::printf_6g)
             std::fprintf(file, "%.6g\n", small(random));
         else if (kind == line_kind::printf_17g)
             std::fprintf(file, "%.17g\n", large(random));
@@ -46,7 +51,9 @@ int number_file(line_kind kind)
             std::fprintf(file, "%u\n", static_cast<unsigned>(random() % 100000));
     }
     std::fclose(file);
-    return open(path.c_str(), O_RDONLY);
+    const int descriptor = open(path.c_str(), O_RDONLY);
+    unlink(path.c_str());
+    return descriptor;
 }
 
 void channel_reads(benchmark::State& state, line_kind kind)
@@ -133,6 +140,7 @@ void reads_alone(benchmark::State& state, line_kind kind)
     READING_BENCHMARK(from_chars_reads, kind);                                                     \
     READING_BENCHMARK(reads_alone, kind)
 
+READING_BENCHMARKS(printf_6f);
 READING_BENCHMARKS(printf_6g);
 READING_BENCHMARKS(printf_17g);
 READING_BENCHMARKS(integer);

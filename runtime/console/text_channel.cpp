@@ -30,14 +30,6 @@ void open_standard_channels()
     open_channel(report_on_error, standard_handle(2), channel_mode::output);
 }
 
-void fill_buffer(TextChannel& channel)
-{
-    const read_outcome outcome = system_read(channel.handle, channel.buffer, channel_buffer_size);
-    channel.count = outcome.count;
-    channel.pos = 0;
-    if (outcome.error != 0) io_result = outcome.error;
-}
-
 namespace {
 
 bool writable(const TextChannel& channel)

@@ -58,8 +58,16 @@ inline bool channel_usable(const TextChannel& channel, channel_mode wanted)
 void open_standard_channels();
 void open_channel(TextChannel& channel, system_handle handle, channel_mode mode);
 
-// One system read of up to 256 bytes into the buffer.
-void fill_buffer(TextChannel& channel);
+// One system read of up to 256 bytes into the buffer. Inline, so that the
+// read's own routine makes the system call: the returns after a system call
+// are the costly ones, and this way there is one fewer.
+inline void fill_buffer(TextChannel& channel)
+{
+    const read_outcome outcome = system_read(channel.handle, channel.buffer, channel_buffer_size);
+    channel.count = outcome.count;
+    channel.pos = 0;
+    if (outcome.error != 0) io_result = outcome.error;
+}
 // One system write of the waiting bytes; they are dropped in any case. Inline,
 // so that a write statement's end calls the system write directly.
 inline void write_out(TextChannel& channel)

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t carriage_return = 13;
-
 bool exhausted(const TextChannel& channel)
 {
     return channel.pos >= channel.count;
@@ -61,7 +58,8 @@ enum class token_start : std::uint8_t {
 // refilling as soon as a fill is used up, so that blanks and tokens go on
 // across fills. The token is in place when it lies within the fill, before
 // its end, as it nearly always does; otherwise its bytes are collected.
-std::string_view take_token(TextChannel& channel, short_text& collected, token_start& start)
+[[gnu::always_inline]] inline std::string_view take_token(TextChannel& channel,
+                                                          short_text& collected, token_start& start)
 {
     start = token_start::nothing;
     if (exhausted(channel) || current(channel) == end_of_input_mark) return {};
@@ -93,7 +91,11 @@ std::string_view take_token(TextChannel& channel, short_text& collected, token_s
 
 } // namespace
 
-std::int64_t read_integer(TextChannel& channel)
+// The reads in full, for every case: blanks and the end of input, tokens that
+// run to the fill's end or across fills, tokens of any shape. The token
+// taking and the fill are inline here, so that the first return after the
+// system call is this routine's own.
+std::int64_t read_integer_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0;
     short_text collected;
@@ -109,7 +111,7 @@ std::int64_t read_integer(TextChannel& channel)
     return value;
 }
 
-double read_real(TextChannel& channel)
+double read_real_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return 0.0;
     short_text collected;
@@ -128,7 +130,7 @@ double read_real(TextChannel& channel)
 
 // A line ends at LF, at CR LF or at a CR alone, also when the CR and the LF
 // come in different fills.
-void skip_line(TextChannel& channel)
+void skip_line_in_full(TextChannel& channel)
 {
     if (!prepare_read(channel)) return;
     if (exhausted(channel)) return;

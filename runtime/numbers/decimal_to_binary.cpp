@@ -1,4 +1,5 @@
-// M × 10^E = M × 5^E × 2^E, in three ways, the fastest first:
+// M × 10^E = M × 5^E × 2^E, in three ways, the fastest first (the first, and
+// the first product of the second, inline in decimal_to_binary.h):
 //
 // - Clinger's: M of at most 53 bits and |E| <= 22 are exact binary64 values,
 //   and one floating-point multiplication or division rounds M × 10^E.
@@ -61,9 +62,8 @@ powers_of_five_product product_for(std::uint64_t significand, std::int32_t expon
 
 // Every case, subnormal results and the rare undecided roundings included.
 // This and the exact way are kept out of the common path.
-[[gnu::noinline, gnu::cold]] bool convert_with_powers_of_five_carefully(std::uint64_t significand,
-                                                                        std::int32_t exponent,
-                                                                        std::uint64_t& bits)
+bool convert_with_powers_of_five_carefully(std::uint64_t significand, std::int32_t exponent,
+                                           std::uint64_t& bits)
 {
     const powers_of_five_product f = product_for(significand, exponent);
     const int hi_exponent = f.hi_exponent;
@@ -137,61 +137,9 @@ powers_of_five_product product_for(std::uint64_t significand, std::int32_t expon
     return true;
 }
 
-// The common case in few steps: a normal result that the first product
-// decides (the first branch of the careful version), everything else there.
-// This copy pays in whole runs of 17-digit input (docs/benchmarks.md), so it
-// stays beside the careful version that could do its work alone.
-bool convert_with_powers_of_five(std::uint64_t significand, std::int32_t exponent,
-                                 std::uint64_t& bits)
-{
-    const powers_of_five_product f = product_for(significand, exponent);
-    const unsigned __int128 z = static_cast<unsigned __int128>(f.w) * f.t->high;
-    const auto hi = static_cast<std::uint64_t>(z >> 64);
-    const auto lo = static_cast<std::uint64_t>(z);
-    // hi has 63 + upper significant bits; a normal result keeps 53 of them
-    // and the next one is the round bit.
-    const int upper = static_cast<int>(hi >> 63);
-    const int round_bit = 9 + upper;
-    const std::uint64_t below_mask = (std::uint64_t{1} << round_bit) - 1;
-    const std::uint64_t below = hi & below_mask;
-    const std::uint64_t kept_and_round = hi >> round_bit;
-    const int biased_exponent = f.hi_exponent + 62 + upper + binary64::exponent_bias;
-    const bool tie_or_borrow = (kept_and_round & 1) != 0 && below == 0 && lo == 0;
-    if (below == below_mask || tie_or_borrow || biased_exponent <= 0)
-        return convert_with_powers_of_five_carefully(significand, exponent, bits);
-    // Adding the round bit rounds up exactly when it is set. A carry out of
-    // the 53 bits lands in the exponent field, and the result is at most
-    // 2^64 × 10^308 < 2^1088: no carry out of the word.
-    const std::uint64_t mantissa = (kept_and_round + 1) >> 1; // 2^52 to 2^53
-    bits = (static_cast<std::uint64_t>(biased_exponent - 1) << fraction_bits) + mantissa;
-    if (bits > infinity_bits) bits = infinity_bits;
-    return true;
-}
-
-// Clinger's way: a significand of at most 53 bits and 10^|exponent| up to
-// 10^22 are exact binary64 values, and one multiplication or division rounds
-// their exact product or quotient once, to nearest (the rounding mode of the
-// programs and of the platform's default). Safe under the programs' traps:
-// the operands are finite, the divisor is at least 10, and the result lies
-// between 10^-22 and 2^53 × 10^22 < 2^127, far from overflow, underflow and
-// invalid operations.
-constexpr std::uint64_t clinger_significand_limit = std::uint64_t{1} << 53;
-constexpr int clinger_exponent_limit = 22;
-constexpr double exact_powers_of_ten[clinger_exponent_limit + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-std::uint64_t convert_exact_operands(std::uint64_t significand, std::int32_t exponent)
-{
-    const auto m = static_cast<double>(static_cast<std::int64_t>(significand));
-    const double value =
-        exponent >= 0 ? m * exact_powers_of_ten[exponent] : m / exact_powers_of_ten[-exponent];
-    return std::bit_cast<std::uint64_t>(value);
-}
-
 } // namespace
 
-double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool negative)
+double decimal_to_binary_in_full(std::uint64_t significand, std::int32_t exponent, bool negative)
 {
     // Below 10^-342 even the largest significand, 2^64 - 1, gives less than
     // half the smallest subnormal; from 10^309 on every value overflows.
@@ -200,12 +148,7 @@ double decimal_to_binary(std::uint64_t significand, std::int32_t exponent, bool 
         magnitude = 0;
     else if (exponent > power_of_five_highest)
         magnitude = infinity_bits;
-    else if (significand <= clinger_significand_limit && exponent >= -clinger_exponent_limit &&
-             exponent <= clinger_exponent_limit)
-        magnitude = convert_exact_operands(significand, exponent);
-    else if (convert_with_powers_of_five(significand, exponent, magnitude))
-        ;
-    else
+    else if (!convert_with_powers_of_five_carefully(significand, exponent, magnitude))
         magnitude = exact_decimal_to_binary(significand, exponent);
     return binary64::with_sign(negative, magnitude);
 }

@@ -1,5 +1,8 @@
+// The integer token: the common shape first (common_integer_token.h), then
+// the full rules, a byte at a time, for every other token.
 #include "numbers/integer_token.h"
 
+#include "numbers/common_integer_token.h"
 #include "numbers/decimal_digit.h"
 
 namespace {
@@ -23,13 +26,10 @@ unsigned digit_value(char c)
     return digit_values.value[static_cast<unsigned char>(c)];
 }
 
-} // namespace
-
 // Sign, then an optional base prefix: "$", "x", "X", "0x", "0X" (16), "%" (2),
 // "&" (8). Leading zeros are skipped, but never the token's last byte.
-bool parse_integer(std::string_view token, std::int64_t& value)
+[[gnu::noinline]] bool parse_integer_in_full(std::string_view token, std::int64_t& value)
 {
-    if (token.empty()) return false;
     const char* p = token.data();
     const char* const end = p + token.size();
     const bool negative = *p == '-';
@@ -84,4 +84,18 @@ bool parse_integer(std::string_view token, std::int64_t& value)
     }
     value = static_cast<std::int64_t>(negative ? 0 - v : v);
     return true;
+}
+
+} // namespace
+
+bool parse_integer(std::string_view token, std::int64_t& value)
+{
+    if (token.empty()) return false;
+    const char* const end = token.data() + token.size();
+    const common_integer common = read_common_integer(token.data(), end);
+    if (common.end == end) [[likely]] {
+        value = common.value;
+        return true;
+    }
+    return parse_integer_in_full(token, value);
 }

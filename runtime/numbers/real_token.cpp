@@ -1,13 +1,19 @@
-// The real token is read a byte at a time. With at most 19 digits in all, the
-// digits are M as they stand; longer digit strings go through the rules for
-// the 19 significant digits and the rounding digit.
+// The real token: the common shape first (common_real_token.h), then the
+// full rules of scan_decimal, a byte at a time, for every other token (and
+// for the tokenizer alone). With at most 19 digits in all, the digits are M as
+// they stand; longer digit strings go through the rules for the 19
+// significant digits and the rounding digit.
 #include "numbers/real_token.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 
 #include "base/binary64.h"
+#include "numbers/common_real_token.h"
 #include "numbers/decimal_digit.h"
 #include "numbers/decimal_to_binary.h"
+#include "numbers/digit_run.h"
 
 namespace {
 
@@ -38,14 +44,34 @@ bool rounds_up(std::uint64_t m, unsigned rounding_digit, bool later_non_zero)
     return rounding_digit > 5 || (rounding_digit == 5 && (later_non_zero || (m & 1) != 0));
 }
 
-// M and its decimal exponent for more than 19 digits, the integer digits
-// [integer, integer_end) and the fraction digits [fraction, fraction_end).
+// value := value × 10^count + the value of the `count` digits from d, all of
+// them digits: eight at a time, then one at a time.
+const char* take_known_digits(const char* d, std::ptrdiff_t count, std::uint64_t& value)
+{
+    for (; count >= 8; count -= 8, d += 8)
+        value = value * 100000000 + eight_digit_value(load_word(d));
+    for (; count > 0; --count, ++d) value = value * 10 + decimal_digit_value(*d);
+    return d;
+}
+
+// Whether a digit of [d, d_end), all of them digits, is not a zero.
+bool any_non_zero_digit(const char* d, const char* d_end)
+{
+    for (; d_end - d >= 8; d += 8)
+        if (load_word(d) != 0x30 * byte_ones) return true;
+    for (; d < d_end; ++d)
+        if (*d != '0') return true;
+    return false;
+}
+
+} // namespace
+
 // The significant digits S start at the first non-zero digit; M is their
 // first 19, raised by 1 when the 20th is above 5, or is 5 and either a later
 // digit is non-zero or M is odd. With L leading zeros, the exponent is
 // (integer digits − L) − (digits of S in M).
-std::uint64_t long_significand(const char* integer, const char* integer_end, const char* fraction,
-                               const char* fraction_end, std::int32_t& exponent)
+significant_digits long_significand(const char* integer, const char* integer_end,
+                                    const char* fraction, const char* fraction_end)
 {
     const auto integer_count = static_cast<std::int32_t>(integer_end - integer);
     const char* p = integer;
@@ -55,33 +81,27 @@ std::uint64_t long_significand(const char* integer, const char* integer_end, con
         while (q < fraction_end && *q == '0') ++q;
     const auto leading_zeros = static_cast<std::int32_t>((p - integer) + (q - fraction));
 
+    // S is the rest of the integer digits, then the fraction digits.
     std::uint64_t m = 0;
-    std::int32_t in_m = 0;
-    unsigned rounding_digit = 0;
-    bool later_non_zero = false;
-    const auto take = [&](const char* d, const char* d_end) {
-        for (; d < d_end; ++d) {
-            if (in_m < significant_digit_limit) {
-                m = m * 10 + decimal_digit_value(*d);
-                ++in_m;
-            } else if (in_m == significant_digit_limit) {
-                rounding_digit = decimal_digit_value(*d);
-                ++in_m;
-            } else {
-                // The digits after the rounding digit count only by being non-zero.
-                later_non_zero |= *d != '0';
-            }
-        }
-    };
-    take(p, integer_end);
-    take(q, fraction_end);
-    if (in_m > significant_digit_limit) {
-        in_m = significant_digit_limit;
+    const std::ptrdiff_t from_integer =
+        std::min<std::ptrdiff_t>(integer_end - p, significant_digit_limit);
+    p = take_known_digits(p, from_integer, m);
+    const std::ptrdiff_t from_fraction =
+        std::min<std::ptrdiff_t>(fraction_end - q, significant_digit_limit - from_integer);
+    q = take_known_digits(q, from_fraction, m);
+    const auto in_m = static_cast<std::int32_t>(from_integer + from_fraction);
+    if (p < integer_end || q < fraction_end) {
+        // The rounding digit, then the later digits, which count only by being non-zero.
+        const char*& next = p < integer_end ? p : q;
+        const unsigned rounding_digit = decimal_digit_value(*next++);
+        const bool later_non_zero =
+            any_non_zero_digit(p, integer_end) || any_non_zero_digit(q, fraction_end);
         if (rounds_up(m, rounding_digit, later_non_zero)) ++m;
     }
-    exponent = integer_count - leading_zeros - in_m;
-    return m;
+    return {m, integer_count - leading_zeros - in_m};
 }
+
+namespace {
 
 // Digits, then optionally "." and digits, then optionally "E" or "e", an
 // optional sign and digits, from p (after the token's sign) to the end.
@@ -109,8 +129,12 @@ bool scan_unsigned(const char* const start, const char* const end, decimal_real&
     if (p != end) return false;
 
     std::int32_t exponent = -fraction_digits;
-    if ((integer_end - start) + fraction_digits > significant_digit_limit)
-        m = long_significand(start, integer_end, fraction, fraction_end, exponent);
+    if ((integer_end - start) + fraction_digits > significant_digit_limit) {
+        const significant_digits digits =
+            long_significand(start, integer_end, fraction, fraction_end);
+        m = digits.m;
+        exponent = digits.exponent;
+    }
     if (written >= written_exponent_limit) {
         exponent = written_negative ? -exponent_limit : exponent_limit;
     } else {
@@ -160,7 +184,10 @@ bool scan_decimal_real(std::string_view token, decimal_real& result)
     return scan_decimal(token, result);
 }
 
-bool parse_real(std::string_view token, double& value)
+namespace {
+
+// Every token by the full rules.
+[[gnu::noinline]] bool parse_real_in_full(std::string_view token, double& value)
 {
     decimal_real decimal;
     if (!scan_decimal(token, decimal)) [[unlikely]]
@@ -172,4 +199,19 @@ bool parse_real(std::string_view token, double& value)
     else
         value = decimal_to_binary(decimal.significand, decimal.exponent, decimal.negative);
     return true;
+}
+
+} // namespace
+
+bool parse_real(std::string_view token, double& value)
+{
+    if (!token.empty()) [[likely]] {
+        const char* const end = token.data() + token.size();
+        const common_real common = read_common_real(token.data(), end);
+        if (common.end == end) [[likely]] {
+            value = common.value;
+            return true;
+        }
+    }
+    return parse_real_in_full(token, value);
 }

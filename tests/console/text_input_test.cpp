@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "channel_fixture.h"
 #include "console/text_input.h"
@@ -30,6 +32,12 @@ const count_case count_cases[] = {
      "5\n",
      0, 0},
     {"7", 7, 0},
+    // 19 digits at most are read as they stand; more go by the full rules.
+    {"0000000000000000007\n", 7, 0},
+    {"00000000000000000007\n", 7, 0},
+    {"-9223372036854775808\n", INT64_MIN, 0},
+    {"99999999999999999999\n", 0, 106},
+    {"$1F\n", 31, 0},
 };
 
 using IntegerRead = InputFills;
@@ -94,6 +102,70 @@ TEST_F(IntegerRead, InvalidTokenLeavesTheRestOfTheLine)
 
 using RealRead = InputFills;
 
+// One real read per line, each followed by skip_line: the value and code.
+struct real_line_case {
+    const char* line;
+    double value;
+    std::uint16_t code;
+};
+
+const real_line_case real_line_cases[] = {
+    {"2.5\n", 2.5, 0},
+    {"-0.125\r\n", -0.125, 0},
+    {"12345678901234567890123\n", 1234567890123456789e4, 0},
+    {"1e-5 7\n", 1e-5, 0},
+    {"2.5\x1a", 2.5, 0},
+    {"  2.5\n", 2.5, 0},
+    {"inf\n", HUGE_VAL, 0},
+    {"2,5\n", 0.0, 106},
+    {"1e\n", 0.0, 106},
+    {"1e+\n", 1.0, 0},
+    {"-\n", 0.0, 106},
+    {"2.5", 2.5, 0}, // at the end of the input, which the read meets
+};
+
+TEST_F(RealRead, TakesOneTokenPerLine)
+{
+    for (const real_line_case& c : real_line_cases) {
+        feed({c.line});
+        const double value = read_real(channel);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+            << c.line;
+        EXPECT_EQ(io_result, c.code) << c.line;
+        io_result = 0;
+        close(channel.handle);
+        channel.handle = -1;
+    }
+}
+
+// Lines whose tokens and line ends meet the fill's end at every place: a
+// token cut by it or ending just before it, a CR before it and its LF after.
+TEST_F(RealRead, EverySplitIntoTwoFillsReadsTheSame)
+{
+    const std::string text = "2.5\r\n-0.125\n12345678901234567890123\r\n1e5 x\n\n7.75\n0.1";
+    const double expected[] = {2.5, -0.125, 1234567890123456789e4, 1e5, 7.75, 0.1};
+    for (std::size_t split = 1; split < text.size(); ++split) {
+        feed({text.substr(0, split), text.substr(split)});
+        for (const double e : expected) {
+            EXPECT_EQ(read_real(channel), e) << "split at " << split;
+            skip_line(channel);
+        }
+        EXPECT_EQ(io_result, 0) << "split at " << split;
+        io_result = 0;
+        close(channel.handle);
+        channel.handle = -1;
+    }
+}
+
+TEST_F(RealRead, TokenOf255BytesInTheFill)
+{
+    feed({"1" + std::string(254, '0') + "\n", "3\n"});
+    EXPECT_EQ(read_real(channel), 1e254);
+    skip_line(channel);
+    EXPECT_EQ(read_real(channel), 3.0);
+    EXPECT_EQ(io_result, 0);
+}
+
 TEST_F(RealRead, EndOfInputRules)
 {
     // Nothing at all, or the mark first (after blanks or not): invalid.
@@ -145,6 +217,16 @@ TEST_F(LineSkip, LineEndsAreLfCrLfAndCrAlone)
         EXPECT_EQ(read_integer(channel), expected);
         skip_line(channel);
     }
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(LineSkip, CrLfIsOneLineEnd)
+{
+    feed({"1\r\nignored\r\n8\r\n"});
+    EXPECT_EQ(read_integer(channel), 1);
+    skip_line(channel);
+    skip_line(channel);
+    EXPECT_EQ(read_integer(channel), 8);
     EXPECT_EQ(io_result, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "numbers/decimal_to_binary.h"
 #include "numbers/real_token.h"
 
 namespace {
@@ -65,6 +66,32 @@ const real_case real_cases[] = {
     {"1e99999999999999999999", true, positive_infinity}, // 20 exponent digits
     {"-1e-99999999999999999999", true, negative_zero},
     {"000000000000000000000000000000000001", true, bits(1.0)},
+    // The common shape's edges: 19 digits as they stand, the 20th a rounding
+    // digit; exponents of four digits, and of five, which the full rules take.
+    {"1234567890123456789", true, bits(1234567890123456789.0)},
+    {"-9999999999999999999", true, bits(-9999999999999999999.0)},
+    {"12345678901234567891", true, bits(1234567890123456789e1)},
+    {"1234567890.1234567895", true, bits(1234567890.123456790)},
+    {"99999999999999999995", true, bits(1e20)},
+    {"0.00000000000000000000000000001", true, bits(1e-29)},
+    {"1.5e0300", true, bits(1.5e300)},
+    {"1.5e00300", true, bits(1.5e300)},
+    {"-2.5E-0004", true, bits(-2.5e-4)},
+    {"1e9999", true, positive_infinity},
+    {"1e4294967297", true, positive_infinity}, // 2^32 + 1: no 32-bit wrap
+    {"-1e-9999", true, negative_zero},
+    {"9007199254740993e22", true, bits(9007199254740993e22)},
+    {"9007199254740992e-22", true, bits(9007199254740992e-22)},
+    {"12345678.12345678", true, bits(12345678.12345678)},
+    // Bytes next to the digits' range, within eight bytes of digits.
+    {"1234567:9", false, 0},
+    {"1234567/9", false, 0},
+    {"1234567\xB5"
+     "9",
+     false, 0},
+    {"1.234567\x80"
+     "9",
+     false, 0},
     {"2,5", false, 0},
     {"1:5", false, 0}, // ':' is the byte after '9'
     {"2.:", false, 0},
@@ -205,9 +232,20 @@ bool reference_scan(const std::string& token, decimal_real& r)
     return true;
 }
 
+// The value of a decimal by the rules, through the conversion without its
+// inline cases.
+std::uint64_t value_by_the_rules(const decimal_real& d)
+{
+    if (d.significand == 0 || d.exponent == -1000) return d.negative ? negative_zero : 0;
+    if (d.exponent == 1000) return d.negative ? negative_infinity : positive_infinity;
+    return bits(decimal_to_binary_in_full(d.significand, d.exponent, d.negative));
+}
+
 // Random tokens of every length up to 40 bytes: runs of digits with zeros
 // and nines, points and exponents anywhere, and now and then a stray byte.
-TEST(RealToken, ScannerMatchesTheRulesOnRandomTokens)
+// Both the tokenizer and parse_real, whose common way reads the same tokens
+// apart from it, follow the rules.
+TEST(RealToken, ScannerAndParserMatchTheRulesOnRandomTokens)
 {
     std::mt19937_64 random(5);
     const std::string alphabet = "0000000999123456789";
@@ -232,6 +270,16 @@ TEST(RealToken, ScannerMatchesTheRulesOnRandomTokens)
         decimal_real expected{}, actual{};
         const bool expected_valid = reference_scan(t, expected);
         const bool valid = scan_decimal_real(t, actual);
+        double value = 42.0;
+        const bool parsed = parse_real(t, value);
+        const std::uint64_t expected_value =
+            expected_valid ? value_by_the_rules(expected) : bits(42.0);
+        if (parsed != expected_valid || bits(value) != expected_value) {
+            ++mismatches;
+            ADD_FAILURE() << '"' << t << "\": parse_real " << parsed << " " << value
+                          << ", expected " << expected_valid << " "
+                          << std::bit_cast<double>(expected_value);
+        }
         if (valid != expected_valid || (valid && (actual.negative != expected.negative ||
                                                   actual.significand != expected.significand ||
                                                   actual.exponent != expected.exponent))) {

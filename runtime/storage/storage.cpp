@@ -18,18 +18,6 @@ bool from_pages(std::size_t bytes)
     return bytes >= storage_page_size();
 }
 
-// Storage of a large page or more is mapped on large pages: the programs
-// stream through it, and it is touched a large page at a time, not a page.
-bool on_large_pages(std::size_t bytes)
-{
-    return bytes >= large_page_size();
-}
-
-void* fresh_pages(std::size_t bytes)
-{
-    return on_large_pages(bytes) ? obtain_large_pages(bytes) : obtain_zeroed_pages(bytes);
-}
-
 // A block with its share of the page tables that map it once it is touched:
 // an 8-byte entry a page (x86-64's tables), which the system takes from the
 // process's memory too (a memory group counts them). Rounded up, in
@@ -50,7 +38,7 @@ __attribute__((noinline)) void* obtain_storage(std::int32_t count, std::size_t e
 {
     // A 32-bit count times a small element size cannot overflow 64 bits.
     const std::size_t bytes = static_cast<std::size_t>(count) * element_size;
-    void* storage = from_pages(bytes) ? fresh_pages(bytes) : std::calloc(bytes, 1);
+    void* storage = from_pages(bytes) ? obtain_zeroed_pages(bytes) : std::calloc(bytes, 1);
     if (storage == nullptr) stop_with_error(203, code_address_here(), CALLER_FRAME());
     return storage;
 }
@@ -68,7 +56,7 @@ bool rows_storage_shared(std::size_t row_bytes)
 
 void* try_obtain_rows_storage(std::size_t bytes)
 {
-    return fresh_pages(bytes);
+    return obtain_zeroed_pages(bytes);
 }
 
 void release_rows_storage(void* storage, std::size_t bytes)
@@ -96,6 +84,13 @@ std::uint64_t storage_room(std::uint64_t pending)
 
 // No machine holds 2^62 bytes: from there on the sums below could wrap.
 constexpr std::size_t max_working_bytes = std::size_t{1} << 62;
+
+// Working storage of a large page or more is mapped on large pages: a
+// routine that needs that much streams through it.
+bool on_large_pages(std::size_t bytes)
+{
+    return bytes >= large_page_size();
+}
 
 std::uint64_t working_storage_cost(std::size_t bytes)
 {

@@ -7,9 +7,7 @@
 
 // Zeroed storage for `count` elements of `element_size` bytes. Requests of a
 // page or more are fresh zero pages of the system, so that nothing is
-// touched until it is used, from a large page on (large_page_size) on
-// large-page boundaries and advised for large pages; smaller ones come from
-// the heap. When it cannot
+// touched until it is used; smaller ones come from the heap. When it cannot
 // be had, run-time error 203 is reported at an address inside this
 // allocator, with the callers from the frame of the routine that called it.
 void* obtain_storage(std::int32_t count, std::size_t element_size);

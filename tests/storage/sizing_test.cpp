@@ -111,11 +111,6 @@ TEST(Sizing, TouchesNoStorageOfAPageOrMore)
     real_sequence sequence;
     set_length(sequence, 100000);
     EXPECT_TRUE(pages_never_touched(sequence.data(), 100000 * sizeof(double)));
-    real_sequence long_sequence;
-    set_length(long_sequence, 1000000); // of a large page or more: on large pages
-    EXPECT_TRUE(pages_never_touched(long_sequence.data(), 1000000 * sizeof(double)));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(long_sequence.data()) % large_page_size(), 0u);
-    long_sequence.release();
 
     // Small rows: a megabyte of them, not a million pages.
     set_length(matrix, 1000000, 1);
@@ -175,8 +170,6 @@ TEST(Sizing, RowsOfAPageOrMoreShareOneBlockGivenBackAtOnce)
     double* const block = matrix[0].data();
     const std::size_t block_bytes = std::size_t{rows} * columns * sizeof(double);
     EXPECT_TRUE(pages_never_touched(block, block_bytes));
-    // Of a large page or more: on large pages.
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % large_page_size(), 0u);
     for (std::int32_t i = 0; i < rows; ++i) {
         ASSERT_EQ(matrix[i].data(), block + std::size_t{columns} * i) << i;
         ASSERT_EQ(matrix[i].length(), columns);

@@ -24,6 +24,7 @@ const count_case count_cases[] = {
     {"3 4\n", 3, 0},
     {"12\t34\n", 12, 0},
     {"3x\n", 0, 106},
+    {"3!\n", 0, 106}, // "!", byte 33, is the first that is no blank
     {"\n\n \t \n5\n", 5, 0},
     {"", 0, 0},
     // Only blanks and line ends before the end of input: the end, not a token.
@@ -118,6 +119,7 @@ const real_line_case real_line_cases[] = {
     {"  2.5\n", 2.5, 0},
     {"inf\n", HUGE_VAL, 0},
     {"2,5\n", 0.0, 106},
+    {"2.5!\n", 0.0, 106},
     {"1e\n", 0.0, 106},
     {"1e+\n", 1.0, 0},
     {"-\n", 0.0, 106},

@@ -43,16 +43,23 @@ const count_case count_cases[] = {
 
 using IntegerRead = InputFills;
 
+// Each line read first, where the read fills the channel, and after a line
+// already in the same fill, where the read finds its token in place.
 TEST_F(IntegerRead, TakesOneTokenPerLine)
 {
-    for (const count_case& c : count_cases) {
-        feed({c.line});
-        EXPECT_EQ(read_integer(channel), c.value) << c.line;
-        EXPECT_EQ(io_result, c.code) << c.line;
-        io_result = 0;
-        close(channel.handle);
-        channel.handle = -1;
-    }
+    for (const count_case& c : count_cases)
+        for (const std::string before : {"", "0\n"}) {
+            feed({before + c.line});
+            if (!before.empty()) {
+                read_integer(channel);
+                skip_line(channel);
+            }
+            EXPECT_EQ(read_integer(channel), c.value) << before << c.line;
+            EXPECT_EQ(io_result, c.code) << before << c.line;
+            io_result = 0;
+            close(channel.handle);
+            channel.handle = -1;
+        }
 }
 
 TEST_F(IntegerRead, RestOfLineIsDiscarded)
@@ -128,16 +135,21 @@ const real_line_case real_line_cases[] = {
 
 TEST_F(RealRead, TakesOneTokenPerLine)
 {
-    for (const real_line_case& c : real_line_cases) {
-        feed({c.line});
-        const double value = read_real(channel);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
-            << c.line;
-        EXPECT_EQ(io_result, c.code) << c.line;
-        io_result = 0;
-        close(channel.handle);
-        channel.handle = -1;
-    }
+    for (const real_line_case& c : real_line_cases)
+        for (const std::string before : {"", "0\n"}) {
+            feed({before + c.line});
+            if (!before.empty()) {
+                read_real(channel);
+                skip_line(channel);
+            }
+            const double value = read_real(channel);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+                << before << c.line;
+            EXPECT_EQ(io_result, c.code) << before << c.line;
+            io_result = 0;
+            close(channel.handle);
+            channel.handle = -1;
+        }
 }
 
 // Lines whose tokens and line ends meet the fill's end at every place: a

@@ -6,6 +6,7 @@ set(portable_unit_tests
     ${CMAKE_CURRENT_LIST_DIR}/numbers/powers_of_five_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/integer_token_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/numbers/real_token_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/numbers/common_tokens_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_text/powers_of_ten_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_text/real_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_text/real_text_reference.cpp

@@ -119,8 +119,9 @@ TEST(LargePages, TheProductGivesBackItsPanels)
     set_length(c, rows, columns);
     const std::uint64_t before = mapped_bytes();
     ASSERT_TRUE(multiply_matrices_with(widest_product_kernel(), a, b, c, rows, inner, columns));
-    // No more than before: the heap may have trimmed its top meanwhile.
-    EXPECT_LE(mapped_bytes(), before);
+    // The panels took 8 MiB; what else changed meanwhile is far less: the
+    // heap's top trimmed or grown, under qemu its own translations.
+    EXPECT_LT(mapped_bytes(), before + large_page_size());
     EXPECT_EQ(c[rows - 1][columns - 1], 0.0);
 }
 

@@ -1,18 +1,31 @@
 // Decimal digits eight to a 64-bit word, the first byte in the low byte, for
-// the writers of numbers: a value turned into eight digits, and an integer
-// into its digits.
+// the readers and writers of numbers: words loaded and stored, a value
+// turned into eight digits, and an integer into its digits.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+// A word holds its first byte in its low byte, as a load gives it on the
+// platforms built for.
+static_assert(std::endian::native == std::endian::little);
+
+// A 1 in every byte: times b, the byte b in every byte.
+inline constexpr std::uint64_t byte_ones = 0x0101010101010101u;
 // Eight '0' bytes: added to eight digit values 0 to 9, their text.
-inline constexpr std::uint64_t eight_zero_digits = 0x3030303030303030u;
+inline constexpr std::uint64_t eight_zero_digits = 0x30 * byte_ones;
 
 inline void store_word(char* out, std::uint64_t word)
 {
     std::memcpy(out, &word, 8);
+}
+
+inline std::uint64_t load_word(const void* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
 }
 
 // The eight decimal digit values (0 to 9) of v < 10^8, the first in the low

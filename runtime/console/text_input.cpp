@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
+#include "base/digit_words.h"
 #include "base/short_text.h"
 #include "console/io_result.h"
 #include "numbers/integer_token.h"
@@ -35,11 +35,9 @@ bool prepare_read(TextChannel& channel)
 // borrow, but the lowest mark is always a true one.
 std::uint32_t blank_at_or_after(const TextChannel& channel, std::uint32_t from)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
     for (; from + 8 <= channel.count; from += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, channel.buffer + from, 8);
-        const std::uint64_t marks = (word - 33 * ones) & ~word & (0x80 * ones);
+        const std::uint64_t word = load_word(channel.buffer + from);
+        const std::uint64_t marks = (word - 33 * byte_ones) & ~word & (0x80 * byte_ones);
         if (marks != 0) return from + static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
     }
     while (from < channel.count && channel.buffer[from] > 32) ++from;

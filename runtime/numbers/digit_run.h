@@ -2,24 +2,10 @@
 // digits at a time while eight digits follow, then one at a time.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "base/digit_words.h"
 #include "numbers/decimal_digit.h"
-
-// A word holds its first byte in its low byte, as a load gives it on the
-// platforms built for.
-static_assert(std::endian::native == std::endian::little);
-
-inline constexpr std::uint64_t byte_ones = 0x0101010101010101u;
-
-inline std::uint64_t load_word(const char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
 
 // A byte b is a digit when neither b - '0' (b < '0' or b >= 0xB0) nor
 // b + 0x46 (':' <= b < 0xBA) sets its high bit. Any borrow or carry between
@@ -27,7 +13,7 @@ inline std::uint64_t load_word(const char* p)
 // no high bit at all.
 constexpr bool eight_digits(std::uint64_t word)
 {
-    return (((word - 0x30 * byte_ones) | (word + 0x46 * byte_ones)) & (0x80 * byte_ones)) == 0;
+    return (((word - eight_zero_digits) | (word + 0x46 * byte_ones)) & (0x80 * byte_ones)) == 0;
 }
 
 // The value of eight digit bytes, the first the most significant: pairs, then
@@ -35,7 +21,7 @@ constexpr bool eight_digits(std::uint64_t word)
 // (a lane's value times 10, 100 or 10^4 plus the next lane's stays within it).
 constexpr std::uint64_t eight_digit_value(std::uint64_t word)
 {
-    std::uint64_t v = word - 0x30 * byte_ones;
+    std::uint64_t v = word - eight_zero_digits;
     v = ((v * (1 + (10 << 8))) >> 8) & 0x00FF00FF00FF00FFu;
     v = ((v * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFFu;
     return (v * (1 + (std::uint64_t{10000} << 32))) >> 32;

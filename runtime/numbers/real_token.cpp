@@ -58,7 +58,7 @@ const char* take_known_digits(const char* d, std::ptrdiff_t count, std::uint64_t
 bool any_non_zero_digit(const char* d, const char* d_end)
 {
     for (; d_end - d >= 8; d += 8)
-        if (load_word(d) != 0x30 * byte_ones) return true;
+        if (load_word(d) != eight_zero_digits) return true;
     for (; d < d_end; ++d)
         if (*d != '0') return true;
     return false;

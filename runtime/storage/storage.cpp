@@ -85,12 +85,16 @@ std::uint64_t storage_room(std::uint64_t pending)
 // No machine holds 2^62 bytes: from there on the sums below could wrap.
 constexpr std::size_t max_working_bytes = std::size_t{1} << 62;
 
+namespace {
+
 // Working storage of a large page or more is mapped on large pages: a
 // routine that needs that much streams through it.
 bool on_large_pages(std::size_t bytes)
 {
     return bytes >= large_page_size();
 }
+
+} // namespace
 
 std::uint64_t working_storage_cost(std::size_t bytes)
 {

@@ -23,6 +23,21 @@
 
 namespace {
 
+// The edge tests find a group's edge by the sizing rule, which counts what
+// the program itself takes. Under the sanitizers (their shadow memory and
+// allocator) and under qemu (its own memory) the group counts more.
+#if defined(UNDER_SANITIZERS)
+#define SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM()                                        \
+    GTEST_SKIP() << "the sanitizers' shadow memory and allocator, counted in the group, move "     \
+                    "the edge outside the sizing rule"
+#elif defined(UNDER_QEMU)
+#define SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM()                                        \
+    GTEST_SKIP() << "qemu's own memory, counted in the group, moves the edge outside the "         \
+                    "sizing rule"
+#else
+#define SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM() static_cast<void>(0)
+#endif
+
 const std::string ormelin = ORMELIN_PATH;
 const std::string vestaro = VESTARO_PATH;
 
@@ -257,14 +272,7 @@ struct ones_product {
 // and every run on the way ends one of the two ways.
 TEST(MemoryGroupLimit, TheProductEndsNormallyOrReportsButIsNeverKilled)
 {
-#ifdef UNDER_SANITIZERS
-    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than these groups "
-                    "hold, outside the sizing rule";
-#endif
-#ifdef UNDER_QEMU
-    GTEST_SKIP() << "qemu's own memory, counted in the group, takes more than these groups "
-                    "hold, outside the sizing rule";
-#endif
+    SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM();
     constexpr std::uint64_t kib = 1024, mib = kib * kib;
     const ones_product small(96, 256, 1024);
     const ones_product large(5800, 256, 1024);
@@ -511,14 +519,7 @@ void accepted_at_the_edge_ends_normally(int limit, run_options confined)
 // it fill.
 TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
 {
-#ifdef UNDER_SANITIZERS
-    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
-                    "holds, outside the sizing rule";
-#endif
-#ifdef UNDER_QEMU
-    GTEST_SKIP() << "qemu's own memory, counted in the group, moves the edge outside the "
-                    "sizing rule";
-#endif
+    SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM();
     run_options full_pipe;
     full_pipe.output = output_kind::full_pipe;
     full_pipe.output_pipe_size = 1 << 20;
@@ -530,14 +531,7 @@ TEST(MemoryGroupLimit, AFullPipesBufferIsCountedAtTheEdge)
 // written.
 TEST(MemoryGroupLimit, OutputToAFileAtTheEdge)
 {
-#ifdef UNDER_SANITIZERS
-    GTEST_SKIP() << "the sanitizers' shadow memory and allocator take more than the group "
-                    "holds, outside the sizing rule";
-#endif
-#ifdef UNDER_QEMU
-    GTEST_SKIP() << "qemu's own memory, counted in the group, moves the edge outside the "
-                    "sizing rule";
-#endif
+    SKIP_WHERE_THE_GROUP_COUNTS_MORE_THAN_THE_PROGRAM();
     run_options to_file;
     to_file.output = output_kind::regular_file;
     accepted_at_the_edge_ends_normally(32 << 20, to_file);

@@ -17,6 +17,7 @@
 # Runs as root (the set-up adds the arm64 architecture to dpkg).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/copy_tree.sh
 
 fail() {
     echo "arm64 package check: $*" >&2
@@ -28,18 +29,8 @@ scripts/setup.sh --package --aarch64
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The working tree as it is, as the amd64 check copies it: the files that git
-# tracks or would track, or without git (a copy of the tree) all but the
-# build folders.
-mkdir "$work/source"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
-        done | tar --null -T - -cf -
-else
-    tar --exclude='./build*' --exclude=./.git -cf - .
-fi | tar -C "$work/source" -xf -
+# The working tree as it is, as the amd64 check copies it.
+copy_tree "$work/source"
 (cd "$work/source" && dpkg-buildpackage -us -uc -b -aarm64 -Pcross,nocheck) >"$work/build.log" 2>&1 ||
     fail "the cross build failed: $(tail -20 "$work/build.log")"
 package=$(echo "$work"/ormelin-vestaro_*_arm64.deb)

@@ -31,6 +31,7 @@
 # package builds run in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/copy_tree.sh
 tree=$PWD
 build="${1:-build}"
 
@@ -132,20 +133,6 @@ instead of
 $expected_layout"
 check_report Ormelin named env -i LC_ALL=C "$prefix/bin/Ormelin"
 check_report Vestaro named env -i LC_ALL=C "$prefix/bin/Vestaro"
-
-# The working tree as it is, into FOLDER: the files that git tracks or would
-# track, or without git (a copy of the tree) all but the build folders.
-copy_tree() {
-    mkdir -p "$1"
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard |
-            while IFS= read -r -d '' file; do
-                if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
-            done | tar --null -T - -cf -
-    else
-        tar --exclude='./build*' --exclude=./.git -cf - .
-    fi | tar -C "$1" -xf -
-}
 
 # The Debian packages, built by dpkg-buildpackage from a copy of the working
 # tree in FOLDER/ormelin-vestaro, with the DEB_BUILD_OPTIONS given; its log in

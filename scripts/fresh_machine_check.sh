@@ -122,21 +122,14 @@ mount_system() {
         mount --bind /dev/pts "$root/dev/pts" && mounted+=("$root/dev/pts")
 }
 
-# The working tree as it is: tracked and untracked files that are not ignored
-# (no build folders).
-copy_tree() {
-    mkdir -p "$root$1"
-    (cd "$top" && git ls-files -z -co --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
-        done | tar --null -T - -cf -) | tar -C "$root$1" -xf -
-}
-
-# Four copies: one to build, one for CI, one never built, and one of a user
-# without root (nobody's).
+# Four copies of the working tree as it is (copy_tree.sh) into the root: one
+# to build, one for CI, one never built, and one of a user without root
+# (nobody's).
 copy_trees() {
-    copy_tree /root/project && copy_tree /root/ci && copy_tree /root/clean &&
-        copy_tree /tmp/user-project && chown -R 65534:65534 "$root/tmp/user-project"
+    (cd "$top" && . scripts/copy_tree.sh &&
+        copy_tree "$root/root/project" && copy_tree "$root/root/ci" &&
+        copy_tree "$root/root/clean" && copy_tree "$root/tmp/user-project") &&
+        chown -R 65534:65534 "$root/tmp/user-project"
 }
 
 # A command in the root, in a plain environment as a new user's shell has it.

@@ -175,6 +175,10 @@ const dialogue_case product_cases[] = {
      prompts_a + lines({"Matrice", "Nouvelle Ligne"}) + prompts_b +
          lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}),
      product_fault("EInvalidOp: Invalid floating point operation"), 217},
+    // The fault in the second element: the first one's loop, checked as
+    // well, stays within its row of a and the rows of b.
+    {"fault_in_a_later_element", "1\n1\n1e200\n1\n2\n1\n1e200\n\n", one_by_one_dialogue,
+     product_fault("EOverflow: Floating point overflow"), 217},
     {"no_inner_dimension", "2\n0\n0\n2\n\n",
      prompts_a + lines({"Matrice", "Nouvelle Ligne", "Nouvelle Ligne"}) + prompts_b +
          lines({"Matrice", "Matrice", " 0    0   ", " 0    0   "}),

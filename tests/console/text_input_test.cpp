@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "channel_fixture.h"
@@ -330,3 +331,31 @@ TEST(InputFailures, NothingHappensWhileAResultIsPending)
 }
 
 } // namespace
+
+// The reads take a token in place only when it starts at pos and the byte
+// that stops it is a blank within the fill; every other case is the full
+// way's, which gives the same values but not at the same speed.
+TEST(TokenInPlace, OnlyAtAStartAndUpToABlankWithinTheFill)
+{
+    using namespace text_input_detail;
+    TextChannel channel;
+    channel.mode = channel_mode::input;
+    const char text[] = "25 7!";
+    std::memcpy(channel.buffer, text, 5);
+    channel.buffer[5] = '9'; // a stale byte past the fill
+    channel.count = 5;
+    io_result = 0;
+    const char* const bytes = reinterpret_cast<const char*>(channel.buffer);
+    const struct {
+        std::uint32_t pos;
+        bool token;
+    } starts[] = {{0, true}, {2, false}, {3, true}, {5, false}};
+    for (const auto& s : starts) {
+        channel.pos = s.pos;
+        EXPECT_EQ(token_at_pos(channel), s.token) << s.pos;
+    }
+    EXPECT_TRUE(ends_in_fill(channel, bytes + 2));  // at the blank
+    EXPECT_FALSE(ends_in_fill(channel, bytes + 4)); // at "!"
+    EXPECT_FALSE(ends_in_fill(channel, bytes + 5)); // at the fill's end
+    EXPECT_FALSE(ends_in_fill(channel, nullptr));   // a shape left to the full rules
+}
